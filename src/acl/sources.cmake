@@ -1,0 +1,2 @@
+target_sources(orlith_core PRIVATE
+)

@@ -1,0 +1,8 @@
+target_sources(orlith_core PRIVATE
+  base/url.cpp
+  base/glob.cpp
+  base/url_pattern.cpp
+  base/semver.cpp
+  base/z85.cpp
+  base/worker_pool.cpp
+)
