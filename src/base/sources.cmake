@@ -1,8 +1,10 @@
 target_sources(orlith_core PRIVATE
   base/url.cpp
+  base/url_host.cpp
   base/glob.cpp
   base/url_pattern.cpp
   base/semver.cpp
   base/z85.cpp
   base/worker_pool.cpp
+  base/base64.cpp
 )

@@ -1,0 +1,67 @@
+#include "base/worker_pool.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace orlith {
+
+WorkerPool& WorkerPool::shared() {
+  // Never destroyed: the process leaves through its exit call while workers may still wait.
+  static WorkerPool* pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()));
+  return *pool;
+}
+
+WorkerPool::WorkerPool(std::size_t worker_count) {
+  m_workers.reserve(worker_count);
+  for (std::size_t i = 0; i < worker_count; ++i) m_workers.emplace_back([this] { work(); });
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_wake.notify_all();
+  for (auto& worker : m_workers) worker.join();
+}
+
+void WorkerPool::spawn(std::function<void()> task) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(task));
+    ++m_unfinished;
+  }
+  m_wake.notify_one();
+}
+
+std::size_t WorkerPool::unfinished() const {
+  std::lock_guard lock(m_mutex);
+  return m_unfinished;
+}
+
+void WorkerPool::set_idle_listener(std::function<void()> listener) {
+  std::lock_guard lock(m_mutex);
+  m_idle_listener = std::move(listener);
+}
+
+void WorkerPool::work() {
+  while (true) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+      if (m_queue.empty()) return;
+      task = std::move(m_queue.front());
+      m_queue.pop_front();
+    }
+    task();
+    std::function<void()> on_idle;
+    {
+      std::lock_guard lock(m_mutex);
+      if (--m_unfinished == 0) on_idle = m_idle_listener;
+    }
+    if (on_idle) on_idle();
+  }
+}
+
+}  // namespace orlith

@@ -1,2 +1,3 @@
 target_sources(orlith_core PRIVATE
+  platform/platform_traits.cpp
 )

@@ -1,0 +1,45 @@
+#pragma once
+// The pool that runs asynchronous command handlers. It starts on first use with one worker per
+// logical processor; handlers ask the UI thread for what they need and wait there, never the
+// other way round.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orlith {
+
+class WorkerPool {
+ public:
+  // The process-wide pool, created by the first call.
+  static WorkerPool& shared();
+
+  explicit WorkerPool(std::size_t worker_count);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  void spawn(std::function<void()> task);
+  std::size_t worker_count() const { return m_workers.size(); }
+  // Tasks queued or running.
+  std::size_t unfinished() const;
+  // Called (on a worker) each time the last unfinished task completes. The headless host uses it
+  // to know when everything an input line caused has finished.
+  void set_idle_listener(std::function<void()> listener);
+
+ private:
+  void work();
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::function<void()>> m_queue;
+  std::size_t m_unfinished = 0;
+  bool m_stopping = false;
+  std::function<void()> m_idle_listener;
+  std::vector<std::thread> m_workers;
+};
+
+}  // namespace orlith
