@@ -1,5 +1,6 @@
 target_sources(orlith_core PRIVATE
   base/url.cpp
+  base/url_parser.cpp
   base/url_host.cpp
   base/glob.cpp
   base/url_pattern.cpp
@@ -7,4 +8,5 @@ target_sources(orlith_core PRIVATE
   base/z85.cpp
   base/worker_pool.cpp
   base/base64.cpp
+  base/unicode.cpp
 )

@@ -1,2 +1,10 @@
+set(ORLITH_BRIDGE_SCRIPTS globals posting process_ipc_message metadata freeze_prototype pattern ipc
+    core event)
+foreach(script IN LISTS ORLITH_BRIDGE_SCRIPTS)
+  orlith_embed_text(embedded_source bridge_${script}_js ${CMAKE_CURRENT_SOURCE_DIR}/bridge/js/${script}.js)
+  target_sources(orlith_core PRIVATE ${embedded_source})
+endforeach()
 target_sources(orlith_core PRIVATE
+  bridge/script_text.cpp
+  bridge/bridge_scripts.cpp
 )

@@ -1,0 +1,1 @@
+(function processIpcMessage(message) { return message; })
