@@ -1,14 +1,38 @@
 #include "base/worker_pool.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace orlith {
 
+namespace {
+std::atomic<WorkerPool*> g_shared_pool{nullptr};
+std::mutex g_shared_listener_mutex;
+std::function<void()> g_shared_idle_listener;
+}  // namespace
+
 WorkerPool& WorkerPool::shared() {
   // Never destroyed: the process leaves through its exit call while workers may still wait.
-  static WorkerPool* pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()));
+  static WorkerPool* pool = [] {
+    auto* created = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()));
+    std::lock_guard lock(g_shared_listener_mutex);
+    created->set_idle_listener(g_shared_idle_listener);
+    g_shared_pool.store(created);
+    return created;
+  }();
   return *pool;
+}
+
+std::size_t WorkerPool::shared_unfinished() {
+  WorkerPool* pool = g_shared_pool.load();
+  return pool ? pool->unfinished() : 0;
+}
+
+void WorkerPool::set_shared_idle_listener(std::function<void()> listener) {
+  std::lock_guard lock(g_shared_listener_mutex);
+  g_shared_idle_listener = listener;
+  if (WorkerPool* pool = g_shared_pool.load()) pool->set_idle_listener(std::move(listener));
 }
 
 WorkerPool::WorkerPool(std::size_t worker_count) {

@@ -16,6 +16,10 @@ class WorkerPool {
  public:
   // The process-wide pool, created by the first call.
   static WorkerPool& shared();
+  // Tasks queued or running in the shared pool; 0 while it does not exist yet.
+  static std::size_t shared_unfinished();
+  // Installs the idle listener of the shared pool, now or when it is created.
+  static void set_shared_idle_listener(std::function<void()> listener);
 
   explicit WorkerPool(std::size_t worker_count);
   ~WorkerPool();

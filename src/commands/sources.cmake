@@ -1,2 +1,6 @@
 target_sources(orlith_core PRIVATE
+  commands/path/path_rules.cpp
+  commands/path/windows_path_rules.cpp
+  commands/path/posix_path_rules.cpp
+  commands/menu/accelerator.cpp
 )

@@ -209,6 +209,14 @@ void HeadlessWindow::user_maximize(bool maximized) {
   m_sink.on_moved(m_outer_position);
 }
 
+void HeadlessWindow::user_restore() {
+  if (m_minimized) {
+    m_minimized = false;
+    return;
+  }
+  user_maximize(false);
+}
+
 void HeadlessWindow::user_scale(double scale_factor, PhysicalSize inner) {
   m_scale_factor = scale_factor;
   m_inner_size = inner;

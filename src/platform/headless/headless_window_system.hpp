@@ -46,6 +46,8 @@ class HeadlessWindow final : public NativeWindow {
   void user_focus(bool focused);
   void user_minimize();
   void user_maximize(bool maximized);
+  // Un-minimises a minimised window, else restores a maximised one.
+  void user_restore();
   void user_scale(double scale_factor, PhysicalSize inner);
   void user_theme(SystemTheme theme) { m_sink.on_theme_changed(theme); }
   void user_drag(const FileDrag& drag) { m_sink.on_file_drag(drag); }

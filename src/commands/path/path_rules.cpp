@@ -1,0 +1,166 @@
+#include "commands/path/path_rules.hpp"
+
+#include <algorithm>
+
+namespace orlith {
+namespace {
+
+// The texts a page's call fails with; the path family hands them on unchanged.
+constexpr std::string_view kNoParent = "path does not have a parent";
+constexpr std::string_view kNoExtension = "path does not have an extension";
+constexpr std::string_view kNoBasename = "path does not have a basename";
+
+// The last component when it names a file or folder: "." and ".." name none.
+std::optional<std::string_view> file_name(const PathParts& parts) {
+  if (parts.components.empty()) return std::nullopt;
+  const std::string_view last = parts.components.back();
+  if (last == "." || last == "..") return std::nullopt;
+  return last;
+}
+
+}  // namespace
+
+PathParts PathRules::parse(std::string_view path) const {
+  PathParts parts;
+  parts.prefix = split_prefix(path);
+  std::size_t i = parts.prefix.length;
+  parts.root = i < path.size() && is_separator(path[i]);
+  const bool keep_leading_dot = parts.prefix.length == 0 && !parts.root;
+  while (i < path.size()) {
+    while (i < path.size() && is_separator(path[i])) ++i;
+    const std::size_t start = i;
+    while (i < path.size() && !is_separator(path[i])) ++i;
+    const std::string_view component = path.substr(start, i - start);
+    if (component.empty()) continue;
+    if (component == "." && !(keep_leading_dot && parts.components.empty())) continue;
+    parts.components.push_back(component);
+  }
+  return parts;
+}
+
+std::string PathRules::write(const PathParts& parts) const {
+  std::string out = parts.prefix.text;
+  if (parts.root) out += sep();
+  for (std::size_t i = 0; i < parts.components.size(); ++i) {
+    if (i > 0) out += sep();
+    out += parts.components[i];
+  }
+  return out;
+}
+
+std::string PathRules::write_normalized(const PathParts& parts) const {
+  PathParts kept{parts.prefix, parts.root, {}};
+  kept.components.reserve(parts.components.size());
+  for (const std::string_view component : parts.components) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!kept.components.empty()) kept.components.pop_back();
+      continue;
+    }
+    kept.components.push_back(component);
+  }
+  return write(kept);
+}
+
+std::string PathRules::normalize(std::string_view path) const {
+  std::string out = write_normalized(parse(path));
+  if (out.empty()) {
+    if (path == ".." || path == ".") return std::string(path);
+    // A trailing separator on nothing would turn "./" into the root, so it is not added.
+    return out;
+  }
+  if (!path.empty() && is_separator(path.back()) && !is_separator(out.back())) out += sep();
+  return present(std::move(out));
+}
+
+std::string PathRules::join(std::span<const std::string> pieces) const {
+  std::string text;
+  for (const std::string& piece : pieces) {
+    // An empty piece would otherwise contribute a lone separator and root the whole path.
+    if (piece.empty()) continue;
+    text += piece;
+    if (!is_separator(piece.back())) text += sep();
+  }
+  return present(write_normalized(parse(text)));
+}
+
+void PathRules::append_in_place(std::string& base, PathPrefix& base_prefix,
+                                std::string_view piece) const {
+  PathPrefix piece_prefix = split_prefix(piece);
+  if (piece_prefix.length > 0) {
+    base.assign(piece);
+    base_prefix = std::move(piece_prefix);
+    return;
+  }
+  if (piece.empty()) return;
+  if (is_separator(piece.front())) {
+    base.resize(base_prefix.length);
+    base += piece;
+    return;
+  }
+  const bool bare_drive = base_prefix.drive_relative && base.size() == base_prefix.length;
+  if (!base.empty() && !is_separator(base.back()) && !bare_drive) base += sep();
+  base += piece;
+}
+
+std::string PathRules::append(std::string_view base, std::string_view piece) const {
+  std::string out(base);
+  PathPrefix prefix = split_prefix(out);
+  append_in_place(out, prefix, piece);
+  return present(std::move(out));
+}
+
+std::string PathRules::resolve(std::string_view cwd, std::span<const std::string> pieces) const {
+  // The prefix of the text built so far is carried along rather than read again for every
+  // piece, which keeps a long list from costing the square of its length.
+  std::string out(cwd);
+  PathPrefix prefix = split_prefix(out);
+  for (const std::string& piece : pieces) append_in_place(out, prefix, piece);
+  return present(write_normalized(parse(out)));
+}
+
+std::string PathRules::append_confined(std::string_view folder, std::string_view path) const {
+  const PathParts parts = parse(path);
+  std::string out(folder);
+  const auto add = [&](std::string_view component) {
+    if (!out.empty() && !is_separator(out.back())) out += sep();
+    out += component;
+  };
+  if (parts.root) add("_root_");
+  for (const std::string_view component : parts.components) {
+    if (component == ".") continue;
+    add(component == ".." ? std::string_view("_up_") : component);
+  }
+  return present(std::move(out));
+}
+
+Result<std::string> PathRules::dirname(std::string_view path) const {
+  PathParts parts = parse(path);
+  if (parts.components.empty()) return fail(std::string(kNoParent));
+  parts.components.pop_back();
+  return present(write(parts));
+}
+
+Result<std::string> PathRules::extname(std::string_view path) const {
+  const std::optional<std::string_view> name = file_name(parse(path));
+  if (!name) return fail(std::string(kNoExtension));
+  // A leading dot marks a hidden name such as ".profile", not an extension.
+  const std::size_t dot = name->rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return fail(std::string(kNoExtension));
+  return std::string(name->substr(dot + 1));
+}
+
+Result<std::string> PathRules::basename(std::string_view path,
+                                        std::optional<std::string_view> ext) const {
+  std::optional<std::string_view> name = file_name(parse(path));
+  if (!name) return fail(std::string(kNoBasename));
+  if (ext && name->ends_with(*ext)) name->remove_suffix(ext->size());
+  return std::string(*name);
+}
+
+bool PathRules::has_parent_traversal(std::string_view path) const {
+  const PathParts parts = parse(path);
+  return std::ranges::find(parts.components, std::string_view("..")) != parts.components.end();
+}
+
+}  // namespace orlith

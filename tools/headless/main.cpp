@@ -1,0 +1,67 @@
+// orlith-headless: the whole shell on a simulated Windows machine, driven by JSON lines.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/application.hpp"
+#include "base/worker_pool.hpp"
+#include "host_output.hpp"
+#include "host_session.hpp"
+#include "platform/headless/headless_platform.hpp"
+
+namespace {
+
+constexpr const char* kUsage = "usage: orlith-headless [--machine FILE]\n";
+
+orlith::Result<orlith::headless::MachineDescription> load_machine(int argc, char** argv) {
+  using orlith::fail;
+  if (argc == 1) return orlith::headless::MachineDescription::defaults();
+  if (argc != 3 || std::string(argv[1]) != "--machine") return fail(kUsage);
+  std::ifstream file(argv[2]);
+  if (!file) return fail(std::string("cannot read the machine file ") + argv[2]);
+  std::stringstream text;
+  text << file.rdbuf();
+  auto json = orlith::Json::parse(text.str(), nullptr, false);
+  if (json.is_discarded()) return fail(std::string("the machine file is not JSON: ") + argv[2]);
+  return orlith::headless::MachineDescription::from_json(json);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto machine = load_machine(argc, argv);
+  if (!machine) {
+    std::fprintf(stderr, "orlith-headless: %s\n", machine.error().message.c_str());
+    return 2;
+  }
+
+  orlith::host::HostOutput output(stdout);
+  orlith::headless::HeadlessPlatform simulated(std::move(*machine),
+                                               [&output](const orlith::Json& line) { output.write(line); });
+  orlith::host::HostSession session(simulated, output);
+
+  // `sync` waits for the worker pool as well as the loop's own queue.
+  simulated.loop().set_busy_probe([] { return orlith::WorkerPool::shared_unfinished() > 0; });
+  orlith::WorkerPool::set_shared_idle_listener([&simulated] { simulated.loop().wake(); });
+
+  std::thread reader([&] {
+    std::string line;
+    std::size_t number = 0;
+    while (std::getline(std::cin, line)) {
+      ++number;
+      simulated.loop().post([&session, number, line] { session.handle_line(number, line); });
+    }
+    simulated.loop().post([&session] { session.end_of_input(); });
+  });
+  reader.detach();
+
+  const int status = orlith::run_shell(simulated.platform());
+  output.write(orlith::Json{{"op", "exit"}, {"status", status}});
+  std::fflush(stdout);
+  // The process ends from the loop's exit path; the application's objects are not torn down.
+  std::_Exit(status);
+}
