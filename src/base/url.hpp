@@ -46,6 +46,9 @@ class Url {
 
  private:
   friend class UrlParser;
+  // The href is built once per parse: comparisons and logs read it far more often.
+  void update_href();
+
   std::string m_href;
   std::string m_scheme;
   std::string m_username;

@@ -3,12 +3,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "acl/resolved_table.hpp"
 #include "base/error.hpp"
+#include "bridge/invoke.hpp"
+#include "bridge/resolver.hpp"
 
 namespace orlith {
 
 class Url;
+
+// One call that reached its family.
+struct Invocation {
+  std::string command;         // the name after "|"
+  InvokeBody body;
+  HeaderList headers;
+  std::string window_label;    // of the window that hosts the calling web view
+  std::string webview_label;   // of the calling web view
+  std::vector<ResolvedEntry> grants;  // the entries that let the call through
+};
 
 class CommandFamily {
  public:
@@ -17,6 +31,9 @@ class CommandFamily {
   virtual std::string_view name() const = 0;
   // Whether the family has a handler for this command name.
   virtual bool has_command(std::string_view command) const = 0;
+  // Answers a call of a known command, exactly once through `resolver`. Called on the UI
+  // thread; a handler that needs time or the UI thread's answers moves to the worker pool.
+  virtual void handle(Invocation call, Resolver resolver) = 0;
 
   // Runs once, in registration order, while the application is built.
   virtual Result<void> initialise() { return {}; }

@@ -1,4 +1,5 @@
 target_sources(orlith_core PRIVATE
+  commands/resources/resource_table.cpp
   commands/path/path_rules.cpp
   commands/path/windows_path_rules.cpp
   commands/path/posix_path_rules.cpp

@@ -1,0 +1,30 @@
+#include "bridge/delivery_scripts.hpp"
+
+#include "bridge/bridge_scripts.hpp"
+
+namespace orlith {
+
+std::string run_callback_script(std::uint32_t callback_id, std::string_view value_expression) {
+  return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callback_id) + ", " +
+         std::string(value_expression) + ")";
+}
+
+std::string array_buffer_expression(std::string_view bytes) {
+  std::string out = "new Uint8Array([";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(static_cast<unsigned char>(bytes[i]));
+  }
+  out += "]).buffer";
+  return out;
+}
+
+std::string fetch_then_callback_script(std::uint32_t data_id, std::uint32_t callback_id,
+                                       std::string_view wrap) {
+  return "window.__SHELL_INTERNALS__.invoke('" + std::string(kChannelFetchCommand) +
+         "', null, {headers: {'Shell-Channel-Id': '" + std::to_string(data_id) +
+         "'}}).then((response) => " + run_callback_script(callback_id, wrap) +
+         ").catch(console.error)";
+}
+
+}  // namespace orlith

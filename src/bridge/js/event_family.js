@@ -1,0 +1,1 @@
+// The event family's page script: unregisterListener.

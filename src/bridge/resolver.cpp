@@ -1,0 +1,35 @@
+#include "bridge/resolver.hpp"
+
+#include <atomic>
+
+namespace orlith {
+
+struct Resolver::State {
+  std::function<void(InvokeAnswer)> deliver;
+  std::atomic<bool> answered{false};
+
+  void answer(InvokeAnswer a) {
+    if (answered.exchange(true)) return;
+    deliver(std::move(a));
+  }
+  ~State() {
+    if (!answered.load()) deliver(Failure{Json("the command ended without an answer")});
+  }
+};
+
+Resolver::Resolver(std::function<void(InvokeAnswer)> deliver)
+    : m_state(std::make_shared<State>()) {
+  m_state->deliver = std::move(deliver);
+}
+
+void Resolver::resolve(const Json& value) {
+  m_state->answer(JsonSuccess{value.dump(-1, ' ', false, Json::error_handler_t::replace)});
+}
+
+void Resolver::resolve_raw(std::string bytes) { m_state->answer(RawSuccess{std::move(bytes)}); }
+
+void Resolver::reject(const Json& value) { m_state->answer(Failure{value}); }
+
+void Resolver::answer(InvokeAnswer a) { m_state->answer(std::move(a)); }
+
+}  // namespace orlith
