@@ -1,6 +1,8 @@
 #pragma once
 // The running application: the context, the platform, the access authority, the command
-// families and the windows. Built on the main thread; lives until the process exits.
+// families, the windows and what pages hold. Built on the main thread; lives until the process
+// exits.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,17 +10,24 @@
 #include "app/application_context.hpp"
 #include "app/command_registry.hpp"
 #include "base/error.hpp"
+#include "bridge/channel_data_queue.hpp"
+#include "bridge/event_bus.hpp"
+#include "bridge/invoke.hpp"
+#include "commands/resources/resource_table.hpp"
+#include "commands/shell_services.hpp"
 #include "platform/platform.hpp"
+#include "window/classify_page.hpp"
 #include "window/window_manager.hpp"
+#include "window/window_page_scripts.hpp"
 
 namespace orlith {
 
 // What start-up fills before the application exists.
 struct ApplicationBuilder {
-  std::string invoke_key;     // never logged
-  std::string posting_script; // the bridge's posting script, rendered with the key
-  CommandRegistry families;   // empty until the application is built
-  // The application defines no commands of its own and has an empty set-up step.
+  std::string invoke_key;      // never logged
+  std::string posting_script;  // the bridge's posting script, rendered with the key
+  // The application defines no commands of its own and has an empty set-up step; its run loop
+  // lives on the main thread.
   bool run_loop_on_main_thread = true;
 
   static Result<ApplicationBuilder> create(OsServices& os, const PlatformTraits& traits);
@@ -32,17 +41,30 @@ class Application {
   // Runs the loop on the calling (main) thread; returns the exit status.
   int run();
 
+  // One call from `window`'s page, from either transport (UI thread). `deliver` takes the
+  // answer to the page and may be called from any thread.
+  void handle_invoke(ShellWindow& window, InvokeRequest request,
+                     std::function<void(InvokeAnswer)> deliver);
+
   const ApplicationContext& context() const { return *m_context; }
   const AccessAuthority& access_authority() const { return m_authority; }
   const CommandRegistry& families() const { return m_families; }
   WindowManager& windows() { return *m_windows; }
+  EventBus& events() { return *m_events; }
+  ResourceTables& resources() { return m_resources; }
   Platform& platform() { return m_platform; }
+  // For the shell's own tests, which play the page's part.
   const std::string& invoke_key() const { return m_invoke_key; }
 
  private:
   Application(Platform& platform, ApplicationBuilder builder,
               std::unique_ptr<ApplicationContext> context);
+  Result<void> register_families();
+  void install_window_handlers();
   void install_webview_handlers();
+  void on_ipc_request(ShellWindow& window, HttpRequest request,
+                      std::shared_ptr<SchemeResponder> responder);
+  void on_web_message(ShellWindow& window, const std::string& text, const std::string& page_url);
   void on_loop_started();
   // The last window is gone: release what pages hold, put windows away and end with 0.
   void exit_path();
@@ -50,9 +72,17 @@ class Application {
   Platform& m_platform;
   std::unique_ptr<ApplicationContext> m_context;
   std::string m_invoke_key;
-  CommandRegistry m_families;
   AccessAuthority m_authority;
+  ResourceTables m_resources;
+  ChannelDataQueue m_channel_data;
   std::unique_ptr<WindowManager> m_windows;
+  std::unique_ptr<WindowPageScripts> m_page_scripts;
+  std::unique_ptr<EventBus> m_events;
+  std::unique_ptr<ShellServices> m_services;
+  CommandRegistry m_families;
+  std::string m_posting_script;
+  // Pages are classed against the application URL; no scheme is registered app-wide.
+  PageClassifier m_classifier;
 };
 
 // The whole life of the process from entry to exit status: start-up in order, every fatal

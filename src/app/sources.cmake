@@ -3,4 +3,5 @@ target_sources(orlith_core PRIVATE
   app/command_registry.cpp
   app/application_context.cpp
   app/application.cpp
+  app/shell_events.cpp
 )

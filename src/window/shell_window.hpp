@@ -44,6 +44,8 @@ struct WindowHooks {
   std::function<bool(const ShellWindow&)> close_is_handled_by_page;
   std::function<void(const ShellWindow&, const WindowEvent&)> on_event;
   std::function<void(const ShellWindow&)> on_destroyed;
+  // The window and its web view exist and are known by label.
+  std::function<void(const ShellWindow&)> on_created;
 };
 
 // What the application does with the reports of a window's web view, on the UI thread.

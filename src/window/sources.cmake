@@ -8,4 +8,5 @@ target_sources(orlith_core PRIVATE
   window/shell_scheme.cpp
   window/shell_window.cpp
   window/window_manager.cpp
+  window/window_page_scripts.cpp
 )

@@ -117,6 +117,7 @@ Result<ShellWindow*> WindowManager::create_window(const WindowSettings& settings
   }
   ShellWindow* result = window.get();
   m_windows.emplace(settings.label, std::move(window));
+  if (m_window_hooks.on_created) m_window_hooks.on_created(*result);
   // The first navigation starts once the window is known, so its reports reach the application.
   result->webview()->navigate(*first_url);
   return result;
@@ -130,7 +131,6 @@ Result<std::string> WindowManager::attach_webview(ShellWindow& window,
   auto url = resolve_page_url(settings, config, traits);
   if (!url) return std::unexpected(url.error());
 
-  std::vector<std::string> family_scripts = m_inputs.family_scripts;
   auto scripts = build_script_list(ScriptListInputs{
       .posting_script = m_inputs.posting_script,
       .window_label = settings.label,
@@ -138,7 +138,7 @@ Result<std::string> WindowManager::attach_webview(ShellWindow& window,
       .freeze_prototype = config.security.freeze_prototype,
       .use_https_scheme = settings.use_https_scheme,
       .os_name = traits.os_name,
-      .family_scripts = std::move(family_scripts),
+      .family_scripts = m_family_scripts,
   });
   if (!scripts) return std::unexpected(scripts.error());
 

@@ -17,7 +17,6 @@ struct WindowCreationInputs {
   const ShellConfig& config;
   WindowIconPixels icon;
   std::string posting_script;
-  std::vector<std::string> family_scripts;
 };
 
 class WindowManager {
@@ -38,6 +37,8 @@ class WindowManager {
   WindowHooks& window_hooks() { return m_window_hooks; }
   WebViewHooks& webview_hooks() { return m_webview_hooks; }
   void set_on_last_window_destroyed(std::function<void()> callback);
+  // The command families' page scripts, in registration order, installed in every page.
+  void set_family_scripts(std::vector<std::string> scripts) { m_family_scripts = std::move(scripts); }
 
  private:
   WindowAttributes window_attributes(const WindowSettings& settings) const;
@@ -47,6 +48,7 @@ class WindowManager {
 
   Platform& m_platform;
   WindowCreationInputs m_inputs;
+  std::vector<std::string> m_family_scripts;
   WindowHooks m_window_hooks;
   WebViewHooks m_webview_hooks;
   // What the application's hooks see; wraps them so reports of windows that never finished

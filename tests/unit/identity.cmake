@@ -1,3 +1,4 @@
 # identity tests
 orlith_unit_test(default_window_icon_test unit/identity/default_window_icon_test.cpp)
 target_link_libraries(default_window_icon_test PRIVATE orlith_png_decode ZLIB::ZLIB)
+orlith_unit_test(package_information_test unit/identity/package_information_test.cpp)

@@ -1,1 +1,3 @@
 # window tests
+orlith_unit_test(page_rules_test unit/window/page_rules_test.cpp)
+orlith_unit_test(script_list_test unit/window/script_list_test.cpp)

@@ -165,8 +165,13 @@ Result<void> HostSession::dispatch(std::size_t, const Json& request) {
   if (*op == "window") return op_window(request);
   if (*op == "cursor") return op_cursor(request);
   if (*op == "sync") return op_sync(request);
-  if (*op == "message") return fail("op message is not there yet: posted messages come with the page bridge");
-  if (*op == "menu_activate") return fail("op menu_activate is not there yet: menus come with the menu commands");
+  if (*op == "message") return op_message(request);
+  if (*op == "menu_activate") {
+    auto id = text_member(request, "id");
+    if (!id) return std::unexpected(id.error());
+    m_machine.menus().activate(*id);
+    return {};
+  }
   return fail("unknown op " + *op);
 }
 
@@ -203,10 +208,23 @@ Result<void> HostSession::op_http(const Json& request) {
   const auto scheme = scheme_of(*url);
   if (!scheme || !(*webview)->has_scheme(*scheme))
     return fail("the web view has no scheme handler for " + *url);
-  if (*scheme == "ipc")
-    return fail("op http on the ipc scheme is not there yet: the invoke endpoint comes with the page bridge");
   auto responder = std::make_shared<HostResponder>(**id, m_output);
   (*webview)->sink().on_scheme_request(*scheme, std::move(http), responder);
+  return {};
+}
+
+Result<void> HostSession::op_message(const Json& request) {
+  auto webview = webview_member(m_machine, request);
+  if (!webview) return std::unexpected(webview.error());
+  auto text = text_member(request, "text");
+  if (!text) return std::unexpected(text.error());
+  std::string url = (*webview)->url();
+  if (request.contains("url")) {
+    auto given = text_member(request, "url");
+    if (!given) return std::unexpected(given.error());
+    url = *given;
+  }
+  (*webview)->sink().on_web_message(*text, url);
   return {};
 }
 

@@ -27,6 +27,7 @@ class HostSession {
   void destroy_all_windows();
   Result<void> dispatch(std::size_t line_number, const Json& request);
   Result<void> op_http(const Json& request);
+  Result<void> op_message(const Json& request);
   Result<void> op_navigate(const Json& request);
   Result<void> op_window(const Json& request);
   Result<void> op_cursor(const Json& request);

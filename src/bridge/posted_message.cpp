@@ -1,0 +1,198 @@
+#include "bridge/posted_message.hpp"
+
+#include <array>
+#include <limits>
+#include <optional>
+
+#include "bridge/page_json.hpp"
+#include "bridge/script_text.hpp"
+
+namespace orlith {
+namespace {
+
+constexpr std::string_view kKeyField = "__SHELL_INVOKE_KEY__";
+constexpr std::array<std::string_view, 6> kFields = {"cmd",     "callback", "error",
+                                                     "payload", "options",  kKeyField};
+constexpr std::array<std::string_view, 2> kOptionFields = {"headers", "customProtocolIpcBlocked"};
+
+template <std::size_t N>
+std::optional<std::size_t> field_index(const std::array<std::string_view, N>& fields,
+                                       std::string_view name) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (fields[i] == name) return i;
+  return std::nullopt;
+}
+
+// How a wrong value is named in a message. String contents are left out: they are page text
+// and can be of any length.
+std::string describe_value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::string: return "string";
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+bool is_header_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// As an HTTP header value may hold it: no control characters but tab, no DEL.
+bool is_header_value(std::string_view value) {
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+// The JSON library reports no positions for values, so every message about the message's shape
+// points at the end of the document, where a reader of the text finds the object's close.
+class MessageReader {
+ public:
+  explicit MessageReader(std::string_view text) {
+    std::size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) end = 0;
+    m_at = " at " + text_position(text, end);
+  }
+
+  std::unexpected<Error> error(std::string text) const { return fail(text + m_at); }
+  std::unexpected<Error> invalid_type(const Json& value, std::string_view expected,
+                                      std::string_view field) const {
+    return error("invalid type: " + describe_value(value) + ", expected " + std::string(expected) +
+                 " for field `" + std::string(field) + "`");
+  }
+
+  Result<std::string> string(const Json& value, std::string_view field) const {
+    if (!value.is_string()) return invalid_type(value, "a string", field);
+    return value.get<std::string>();
+  }
+
+  Result<std::uint32_t> u32(const Json& value, std::string_view field) const {
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
+      return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+    if (value.is_number_integer())
+      return error("invalid value: " + describe_value(value) + ", expected u32 for field `" +
+                   std::string(field) + "`");
+    return invalid_type(value, "u32", field);
+  }
+
+  Result<HeaderList> headers(const Json& value) const {
+    if (!value.is_object()) return invalid_type(value, "a map of header names to strings", "headers");
+    HeaderList headers;
+    for (const auto& [name, header] : value.items()) {
+      if (!is_header_name(name)) return error("invalid HTTP header name in field `headers`");
+      if (!header.is_string()) return invalid_type(header, "a string", "headers`, header `" + name);
+      std::string text = header.get<std::string>();
+      if (!is_header_value(text))
+        return error("invalid HTTP header value for header `" + name + "` in field `headers`");
+      headers.emplace_back(name, std::move(text));
+    }
+    return headers;
+  }
+
+ private:
+  std::string m_at;
+};
+
+// Remembers the first member given twice, for the message's own fields and those of `options`.
+// Keys of the top-level object arrive at depth 1; keys at depth 2 belong to the object that is
+// the value of the latest top-level key.
+struct DuplicateWatch {
+  std::array<bool, kFields.size()> seen{};
+  std::array<bool, kOptionFields.size()> option_seen{};
+  bool in_options = false;
+  std::optional<std::string> duplicate;
+
+  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+    if (event != Json::parse_event_t::key || duplicate) return true;
+    const auto& name = parsed.get_ref<const std::string&>();
+    if (depth == 1) {
+      in_options = name == "options";
+      if (const auto index = field_index(kFields, name)) {
+        if (seen[*index]) duplicate = name;
+        seen[*index] = true;
+      }
+    } else if (depth == 2 && in_options) {
+      if (const auto index = field_index(kOptionFields, name)) {
+        if (option_seen[*index]) duplicate = name;
+        option_seen[*index] = true;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+Result<PostedCall> read_posted_message(std::string_view text, std::string page_url) {
+  DuplicateWatch watch;
+  auto parsed = parse_page_json(text, [&watch](int depth, Json::parse_event_t event, Json& value) {
+    return watch(depth, event, value);
+  });
+  if (!parsed) return std::unexpected(parsed.error());
+  const MessageReader reader(text);
+  if (watch.duplicate) return reader.error("duplicate field `" + *watch.duplicate + "`");
+  if (!parsed->is_object())
+    return reader.error("invalid type: " + describe_value(*parsed) + ", expected a call message");
+
+  PostedCall call;
+  call.request.url = std::move(page_url);
+  std::array<bool, kFields.size()> present{};
+  // Members are checked in the order they were written, as a streaming reader would meet them.
+  for (auto& [name, value] : parsed->items()) {
+    const auto index = field_index(kFields, name);
+    if (!index) continue;
+    present[*index] = true;
+    if (name == "cmd") {
+      auto cmd = reader.string(value, name);
+      if (!cmd) return std::unexpected(cmd.error());
+      call.request.command = std::move(*cmd);
+    } else if (name == "callback" || name == "error") {
+      auto id = reader.u32(value, name);
+      if (!id) return std::unexpected(id.error());
+      (name == "callback" ? call.request.callback : call.request.error) = *id;
+    } else if (name == "payload") {
+      call.request.body = std::move(value);
+    } else if (name == kKeyField) {
+      auto key = reader.string(value, name);
+      if (!key) return std::unexpected(key.error());
+      call.request.invoke_key = std::move(*key);
+    } else if (!value.is_null()) {  // options; null reads as absent
+      if (!value.is_object()) return reader.invalid_type(value, "an object", name);
+      for (const auto& [option, option_value] : value.items()) {
+        if (option == "headers") {
+          auto headers = reader.headers(option_value);
+          if (!headers) return std::unexpected(headers.error());
+          call.request.headers = std::move(*headers);
+        } else if (option == "customProtocolIpcBlocked") {
+          if (!option_value.is_boolean()) return reader.invalid_type(option_value, "a boolean", option);
+          call.custom_protocol_ipc_blocked = option_value.get<bool>();
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    if (!present[i] && kFields[i] != "options")
+      return reader.error("missing field `" + std::string(kFields[i]) + "`");
+  }
+  return call;
+}
+
+std::string json_error_script(std::string_view message) {
+  return "console.error(" + script_safe_json(Json("JSON error: " + std::string(message))) + ")";
+}
+
+}  // namespace orlith

@@ -1,0 +1,22 @@
+#include "window/window_page_scripts.hpp"
+
+namespace orlith {
+
+Result<void> WindowPageScripts::evaluate_now(const std::string& webview_label,
+                                             const std::string& script) {
+  ShellWindow* window = m_windows.find_by_webview(webview_label);
+  if (!window || window->destroyed() || !window->webview())
+    return fail("webview " + webview_label + " not found");
+  return window->webview()->evaluate_script(script);
+}
+
+Result<void> WindowPageScripts::evaluate_later(const std::string& webview_label, std::string script) {
+  // Tasks run in posting order, so scripts for one page keep the order they were issued in.
+  const bool posted = m_loop.post([this, webview_label, script = std::move(script)] {
+    (void)evaluate_now(webview_label, script);
+  });
+  if (!posted) return fail("the event loop has stopped");
+  return {};
+}
+
+}  // namespace orlith

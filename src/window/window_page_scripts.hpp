@@ -1,0 +1,21 @@
+#pragma once
+// Scripts evaluated in the pages of the manager's windows.
+#include "bridge/page_scripts.hpp"
+#include "platform/event_loop.hpp"
+#include "window/window_manager.hpp"
+
+namespace orlith {
+
+class WindowPageScripts final : public PageScripts {
+ public:
+  WindowPageScripts(WindowManager& windows, EventLoop& loop) : m_windows(windows), m_loop(loop) {}
+
+  Result<void> evaluate_now(const std::string& webview_label, const std::string& script) override;
+  Result<void> evaluate_later(const std::string& webview_label, std::string script) override;
+
+ private:
+  WindowManager& m_windows;
+  EventLoop& m_loop;
+};
+
+}  // namespace orlith
