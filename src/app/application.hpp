@@ -52,6 +52,7 @@ class Application {
   WindowManager& windows() { return *m_windows; }
   EventBus& events() { return *m_events; }
   ResourceTables& resources() { return m_resources; }
+  ShellServices& services() { return *m_services; }
   Platform& platform() { return m_platform; }
   // For the shell's own tests, which play the page's part.
   const std::string& invoke_key() const { return m_invoke_key; }

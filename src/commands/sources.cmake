@@ -1,7 +1,28 @@
 target_sources(orlith_core PRIVATE
   commands/resources/resource_table.cpp
+  commands/event_family.cpp
+  commands/channel_family.cpp
+  commands/path_family.cpp
+  commands/window_family.cpp
+  commands/webview_family.cpp
+  commands/window/geometry_json.cpp
+  commands/window/query_target.cpp
+  commands/window/window_queries.cpp
+  commands/app_family.cpp
+  commands/resources_family.cpp
+  commands/image_family.cpp
+  commands/menu_family.cpp
   commands/path/path_rules.cpp
   commands/path/windows_path_rules.cpp
   commands/path/posix_path_rules.cpp
+  commands/path/base_directory.cpp
   commands/menu/accelerator.cpp
+  commands/menu/menu_icon.cpp
+  commands/menu/predefined_item.cpp
+  commands/menu/menu_object.cpp
+  commands/menu/item_forms.cpp
+  commands/menu/menu_builder.cpp
+  commands/menu/menu_channel_map.cpp
+  commands/menu/menu_attachments.cpp
+  commands/menu/default_menu.cpp
 )

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/event_loop.hpp"
+#include "platform/menu_system.hpp"
 #include "platform/os_services.hpp"
 #include "platform/web_engine.hpp"
 #include "platform/window_system.hpp"
@@ -33,6 +34,7 @@ struct Platform {
   WebEngine& engine;
   OsServices& os;
   PlatformTraits traits;
+  NativeMenus& menus;
 };
 
 }  // namespace orlith

@@ -85,6 +85,7 @@ class NativeWindow {
   virtual bool is_maximized() const = 0;
   virtual bool is_visible() const = 0;
   virtual bool is_enabled() const = 0;
+  virtual bool is_always_on_top() const = 0;
   // The monitor that holds the largest part of the window, else the nearest.
   virtual std::optional<MonitorInfo> current_monitor() const = 0;
   // State changes the shell asks for.

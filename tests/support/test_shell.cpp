@@ -72,11 +72,16 @@ void TestShell::on_ui_thread(std::function<void()> task) {
 }
 
 void TestShell::settle() {
-  std::promise<void> idle;
-  auto future = idle.get_future();
-  m_machine->loop().when_idle([&idle] { idle.set_value(); });
-  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
-    ADD_FAILURE() << "the shell did not settle";
+  std::future<void> future;
+  auto shared_idle = std::make_shared<std::promise<void>>();
+  future = shared_idle->get_future();
+  m_machine->loop().when_idle([shared_idle] { shared_idle->set_value(); });
+  // A loop that has ended (the last window closed) has nothing left to settle.
+  for (int waited = 0; waited < 2000; ++waited) {
+    if (future.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) return;
+    if (exit_status()) return;
+  }
+  ADD_FAILURE() << "the shell did not settle";
 }
 
 InvokeAnswer TestShell::invoke(const std::string& key, InvokeBody body, const CallOptions& options) {

@@ -15,6 +15,14 @@
 
 namespace orlith::testing {
 
+// How a test's call looks to the shell.
+struct CallOptions {
+  std::string webview = "main";
+  std::string origin = "https://app.orlith.cloud";
+  HeaderList headers;
+  std::optional<std::string> invoke_key;  // the launch's own key when absent
+};
+
 class TestShell {
  public:
   explicit TestShell(Json machine = Json::object());
@@ -22,12 +30,7 @@ class TestShell {
 
   // Calls `key` as the page of `webview` would (posting the call onto the UI thread) and
   // waits for the answer.
-  struct CallOptions {
-    std::string webview = "main";
-    std::string origin = "https://app.orlith.cloud";
-    HeaderList headers;
-    std::optional<std::string> invoke_key;  // the launch's own key when absent
-  };
+  using CallOptions = orlith::testing::CallOptions;
   InvokeAnswer invoke(const std::string& key, InvokeBody body = Json::object(),
                       const CallOptions& options = {});
   // The answer's JSON value; fails the test when the call was rejected or raw.

@@ -1,1 +1,3 @@
 # app tests
+orlith_unit_test(events_test unit/app/events_test.cpp)
+orlith_unit_test(channel_test unit/app/channel_test.cpp)

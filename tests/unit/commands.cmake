@@ -1,3 +1,10 @@
 # commands tests
 orlith_unit_test(path_rules_test unit/commands/path_rules_test.cpp)
 orlith_unit_test(accelerator_test unit/commands/accelerator_test.cpp)
+orlith_unit_test(window_commands_test unit/commands/window_commands_test.cpp)
+orlith_unit_test(app_family_test unit/commands/app_family_test.cpp)
+orlith_unit_test(path_family_test unit/commands/path_family_test.cpp)
+orlith_unit_test(image_resources_test unit/commands/image_resources_test.cpp)
+orlith_unit_test(bundle_type_marker_test unit/commands/bundle_type_marker_test.cpp)
+add_dependencies(bundle_type_marker_test orlith-headless)
+orlith_unit_test(menu_commands_test unit/commands/menu_commands_test.cpp)

@@ -7,7 +7,8 @@ HeadlessPlatform::HeadlessPlatform(MachineDescription machine, Observer observer
       m_windows(m_machine, observer),
       m_engine(m_machine, observer),
       m_os(m_machine, observer),
-      m_platform{m_loop, m_windows, m_engine, m_os, traits()} {}
+      m_menus(observer),
+      m_platform{m_loop, m_windows, m_engine, m_os, traits(), m_menus} {}
 
 PlatformTraits HeadlessPlatform::traits() {
   return PlatformTraits{.os_name = "windows",

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/headless/headless_event_loop.hpp"
+#include "platform/headless/headless_menus.hpp"
 #include "platform/headless/headless_os.hpp"
 #include "platform/headless/headless_web_engine.hpp"
 #include "platform/headless/headless_window_system.hpp"
@@ -19,6 +20,7 @@ class HeadlessPlatform {
   HeadlessWindowSystem& windows() { return m_windows; }
   HeadlessWebEngine& engine() { return m_engine; }
   HeadlessOs& os() { return m_os; }
+  HeadlessMenus& menus() { return m_menus; }
   const MachineDescription& machine() const { return m_machine; }
 
   // Windows' traits: the headless machine behaves as Windows does.
@@ -30,6 +32,7 @@ class HeadlessPlatform {
   HeadlessWindowSystem m_windows;
   HeadlessWebEngine m_engine;
   HeadlessOs m_os;
+  HeadlessMenus m_menus;
   Platform m_platform;
 };
 

@@ -31,6 +31,7 @@ class HeadlessWindow final : public NativeWindow {
   bool is_maximized() const override { return m_maximized; }
   bool is_visible() const override { return m_visible && !m_destroyed; }
   bool is_enabled() const override { return true; }
+  bool is_always_on_top() const override { return m_attributes.always_on_top; }
   std::optional<MonitorInfo> current_monitor() const override;
   void set_maximized(bool maximized) override;
   void hide() override;

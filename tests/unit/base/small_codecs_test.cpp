@@ -25,7 +25,7 @@ TEST(Z85, RejectsBadLengthsAndCharacters) {
 }
 
 TEST(Base64, RoundTripsEveryTailLength) {
-  for (std::string text : {"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff", 2)})
+  for (const std::string& text : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff", 2)})
     EXPECT_EQ(base64_decode(base64_encode(text)).value(), text);
   EXPECT_EQ(base64_encode("foobar"), "Zm9vYmFy");
   EXPECT_EQ(base64_encode("fo"), "Zm8=");

@@ -44,7 +44,9 @@ TEST(ClassifyPage, AnAppWideSchemeMakesItsHostLocal) {
   PageClassifier classifier = product_classifier();
   classifier.app_schemes = {"tools"};
   EXPECT_TRUE(is_local(classify_page(url("http://tools.localhost/x"), classifier)));
-  EXPECT_FALSE(is_local(classify_page(url("https://tools.localhost/x"), classifier)));
+  // The shell's own scheme follows the page's, so the https form counts too; another scheme not.
+  EXPECT_TRUE(is_local(classify_page(url("https://tools.localhost/x"), classifier)));
+  EXPECT_FALSE(is_local(classify_page(url("ftp://tools.localhost/x"), classifier)));
   EXPECT_FALSE(is_local(classify_page(url("http://other.localhost/x"), classifier)));
 }
 

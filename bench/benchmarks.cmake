@@ -1,0 +1,1 @@
+orlith_benchmark(access_bench access_bench.cpp)

@@ -1,0 +1,53 @@
+// A posted message is page text, and what the shell writes back from it (the console error, or
+// the answer script carrying the payload back) is evaluated in the page. Beyond not crashing:
+// every script stays inert text (printable ASCII on one line, no "</"), and so does the
+// JSON.parse literal built over the raw input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "bridge/message_answer.hpp"
+#include "bridge/posted_message.hpp"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void check_inert(std::string_view script) {
+  for (char c : script) check(c >= 0x20 && c <= 0x7E);
+  check(script.find("</") == std::string_view::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  const std::string literal = orlith::json_parse_expression(text);
+  for (char c : literal) {
+    const auto byte = static_cast<unsigned char>(c);
+    check(byte >= 0x20 && byte != 0x7F && c != '<');
+  }
+  check(literal.find("\xE2\x80\xA8") == std::string::npos);
+  check(literal.find("\xE2\x80\xA9") == std::string::npos);
+
+  auto call = orlith::read_posted_message(text, "https://app.orlith.cloud/login");
+  if (!call) {
+    check(!call.error().message.empty());
+    check_inert(orlith::json_error_script(call.error().message));
+    return 0;
+  }
+  const auto& body = std::get<orlith::Json>(call->request.body);
+  orlith::ChannelDataQueue queue;
+  for (bool channel : {false, true}) {
+    check_inert(orlith::message_answer_script(orlith::JsonSuccess{body.dump()}, call->request.callback,
+                                              call->request.error, channel, queue));
+    check_inert(orlith::message_answer_script(orlith::Failure{body}, call->request.callback,
+                                              call->request.error, channel, queue));
+  }
+  return 0;
+}

@@ -1,0 +1,83 @@
+#include "bridge/page_json.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlith {
+namespace {
+
+std::string nested(std::size_t depth, std::string_view open = "[", std::string_view close = "]") {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(PageJson, NestingIsCappedBeforeParsingAndStringsDoNotCount) {
+  struct Case {
+    std::string name;
+    std::string text;
+    bool accepted;
+  };
+  const std::string brackets_in_string = "[\"" + std::string(500, '[') + "\"]";
+  const std::string escaped_quote = "[\"\\\"" + std::string(500, '{') + "\"]";
+  const Case cases[] = {
+      {"128 arrays", nested(128), true},
+      {"129 arrays", nested(129), false},
+      {"129 objects and arrays", "[" + nested(64, "{\"a\":[", "]}") + "]", false},
+      {"128 objects and arrays", nested(64, "{\"a\":[", "]}"), true},
+      {"brackets inside a string", brackets_in_string, true},
+      {"brackets after an escaped quote", escaped_quote, true},
+      {"deep but closed again, twice", nested(100) .substr(0, 100) + nested(100).substr(100) + "", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_page_json(c.text).has_value(), c.accepted) << c.name;
+  }
+  auto deep = parse_page_json(" " + nested(200));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message, "recursion limit exceeded at line 1 column 130");
+}
+
+TEST(PageJson, SyntaxErrorsNameThePlaceAndEchoNoPageBytes) {
+  struct Case {
+    std::string text;
+    std::string position;  // where the reader gave up
+    std::string_view detail;
+  };
+  const Case cases[] = {
+      {"", "line 1 column 1", "unexpected end of input"},
+      {"{", "line 1 column 2", "unexpected end of input"},
+      {"[1,]", "line 1 column 4", "unexpected ']'"},
+      {"tru", "line 1 column 4", "invalid literal"},
+      {"1 2", "line 1 column 3", "expected end of input"},
+      {"{\n  \"a\": x\n}", "line 2 column 8", "invalid literal"},
+      {"\"\xff\"", "line 1 column 2", "ill-formed UTF-8"},
+      {R"("\ud800")", "line 1 column 8", "surrogate"},
+      {"/* note */ 1", "line 1 column 1", "invalid literal"},
+      {"\"a\x01\"", "line 1 column 3", "control character"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_page_json(c.text);
+    ASSERT_FALSE(parsed) << c.text;
+    const std::string& message = parsed.error().message;
+    EXPECT_TRUE(message.ends_with(" at " + c.position)) << c.text << ": " << message;
+    EXPECT_NE(message.find(c.detail), std::string::npos) << c.text << ": " << message;
+    EXPECT_EQ(message.find("last read"), std::string::npos) << message;
+    EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
+  }
+  auto overflow = parse_page_json("1e400");
+  ASSERT_FALSE(overflow);
+  EXPECT_EQ(overflow.error().message, "number overflow parsing '1e400'");
+}
+
+TEST(PageJson, TextPositionCountsLinesAndBytes) {
+  const std::tuple<std::string_view, std::size_t, std::string_view> cases[] = {
+      {"abc", 0, "line 1 column 1"},   {"abc", 2, "line 1 column 3"},
+      {"ab", 2, "line 1 column 3"},    {"a\nbc", 3, "line 2 column 2"},
+      {"a\n", 2, "line 2 column 1"},   {"a\n\nb", 3, "line 3 column 1"},
+      {"\xC3\xA9x", 2, "line 1 column 3"},
+  };
+  for (const auto& [text, offset, expected] : cases) EXPECT_EQ(text_position(text, offset), expected);
+}
+
+}  // namespace
+}  // namespace orlith
