@@ -45,7 +45,7 @@ CommandRoute route_command(const AccessAuthority& authority, const CommandFamily
   const auto family_key = parse_command_key(key);
 
   const bool checked = family_key.has_value() || authority.check_app_commands();
-  if (checked && !decision && key != kChannelFetchKey) return Rejection::not_allowed(key);
+  if (checked && !decision && key != kChannelFetchCommand) return Rejection::not_allowed(key);
   std::vector<ResolvedEntry> entries = decision ? std::move(*decision) : std::vector<ResolvedEntry>{};
 
   if (!family_key) return AppCall{std::string(key), std::move(entries)};

@@ -10,12 +10,14 @@
 #include "acl/access_authority.hpp"
 #include "acl/page_origin.hpp"
 #include "acl/resolved_table.hpp"
+#include "bridge/bridge_scripts.hpp"
 #include "commands/command_family.hpp"
 
 namespace orlith {
 
 // The one key that passes without a check: it fetches channel data.
-inline constexpr std::string_view kChannelFetchKey = "plugin:__SHELL_CHANNEL__|fetch";
+inline constexpr std::string_view kChannelFetchKey = kChannelFetchCommand;
+
 
 // A refused or rejected call; `message` is the text with which the page's call fails. The
 // texts are built here and nowhere else.

@@ -7,7 +7,8 @@
 
 namespace orlith {
 
-// The command key of the channel-data fetch, which passes the access check unconditionally.
+// The command key of the channel-data fetch: the one key that passes the access check without
+// a grant, since the page only collects what the shell parked for it.
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__SHELL_CHANNEL__|fetch";
 
 // Defines `isShell` and creates `__SHELL_INTERNALS__` with its `plugins` member.
