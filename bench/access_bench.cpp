@@ -14,6 +14,10 @@
 #include "acl/access_authority.hpp"
 #include "acl/command_route.hpp"
 
+// The counting allocator pairs malloc with free on purpose; GCC cannot see that the two
+// replaced operators belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 std::atomic<std::size_t> g_allocations{0};

@@ -1,7 +1,8 @@
 // A posted message is page text, and what the shell writes back from it (the console error, or
 // the answer script carrying the payload back) is evaluated in the page. Beyond not crashing:
 // every script stays inert text (printable ASCII on one line, no "</"), and so does the
-// JSON.parse literal built over the raw input.
+// JSON.parse literal built over the raw input. The page-JSON reader builds its values itself,
+// so it must agree with the JSON library on every input within the nesting limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,12 +10,24 @@
 #include <string_view>
 
 #include "bridge/message_answer.hpp"
+#include "bridge/page_json.hpp"
 #include "bridge/posted_message.hpp"
 
 namespace {
 
 void check(bool condition) {
   if (!condition) std::abort();
+}
+
+void check_same_as_library(std::string_view text) {
+  const auto ours = orlith::parse_page_json(text);
+  try {
+    const orlith::Json theirs = orlith::Json::parse(text);
+    check(ours ? ours->dump() == theirs.dump()
+               : ours.error().message.starts_with("recursion limit exceeded"));
+  } catch (const orlith::Json::exception&) {
+    check(!ours);
+  }
 }
 
 void check_inert(std::string_view script) {
@@ -26,6 +39,8 @@ void check_inert(std::string_view script) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  check_same_as_library(text);
 
   const std::string literal = orlith::json_parse_expression(text);
   for (char c : literal) {

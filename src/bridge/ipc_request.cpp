@@ -226,6 +226,13 @@ HttpResponse with_cors(HttpResponse response) {
 
 }  // namespace
 
+bool is_http_token(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!is_token_char(c)) return false;
+  return true;
+}
+
 bool is_visible_ascii(std::string_view value) {
   for (char c : value) {
     if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;

@@ -27,6 +27,8 @@ HttpResponse ipc_error_response(std::string message);
 // built above carries them already.
 void add_ipc_cors_headers(HttpResponse& response);
 
+// A header name or media-type token: one or more of the HTTP token characters.
+bool is_http_token(std::string_view text);
 // Header values the protocol accepts: bytes 0x20..0x7E and tabs.
 bool is_visible_ascii(std::string_view value);
 // An unsigned 32-bit decimal with an optional leading "+" ("+7", "007"); nothing else.

@@ -1,6 +1,10 @@
 #include "bridge/page_json.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace orlith {
 namespace {
@@ -48,6 +52,121 @@ std::string describe(std::string_view what) {
   return std::string(description);
 }
 
+// Builds the value from the library's parse events. Objects keep their members in a vector (the
+// order-keeping object type is one); new keys are appended directly and a key index is kept
+// beside each open object once it has more than a few members.
+class ValueBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit ValueBuilder(const JsonKeyObserver& observe_key) : m_observe_key(observe_key) {}
+
+  bool null() { return add(Json(nullptr)); }
+  bool boolean(bool value) { return add(Json(value)); }
+  bool number_integer(number_integer_t value) { return add(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) { return add(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) { return add(Json(value)); }
+  bool string(string_t& value) { return add(Json(std::move(value))); }
+  bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool key(string_t& key) {
+    if (m_observe_key) m_observe_key(m_open.size(), key);
+    m_open.back().key = std::move(key);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_array() { return close(); }
+
+  bool parse_error(std::size_t position, const std::string&, const Json::exception& error) {
+    m_error_position = position;
+    m_error_text = describe(error.what());
+    m_failed_in_syntax = error.id >= 100 && error.id < 200;  // parse_error, as opposed to overflow
+    return false;
+  }
+
+  Json take() { return std::move(m_root); }
+  const std::string& error_text() const { return m_error_text; }
+  std::size_t error_position() const { return m_error_position; }
+  bool failed_in_syntax() const { return m_failed_in_syntax; }
+
+ private:
+  static constexpr std::size_t kIndexFrom = 8;
+
+  // The object type's own operator[] takes keys; members are reached by place here.
+  template <class Members>
+  static auto& entry(Members& members, std::size_t i) {
+    return *(members.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+
+  struct Open {
+    Json* value;
+    std::string key;
+    std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+  };
+
+  Json* add(Json value) {
+    if (m_open.empty()) {
+      m_root = std::move(value);
+      return &m_root;
+    }
+    Open& parent = m_open.back();
+    if (parent.value->is_array()) {
+      auto& array = parent.value->get_ref<Json::array_t&>();
+      array.push_back(std::move(value));
+      return &array.back();
+    }
+    auto& members = parent.value->get_ref<Json::object_t&>();
+    if (const auto at = find(parent, members)) {
+      Json& member = entry(members, *at).second;
+      member = std::move(value);
+      return &member;
+    }
+    members.emplace_back(parent.key, std::move(value));
+    if (parent.index) parent.index->emplace(std::move(parent.key), members.size() - 1);
+    else if (members.size() > kIndexFrom) build_index(parent, members);
+    return &members.back().second;
+  }
+
+  std::optional<std::size_t> find(const Open& parent, const Json::object_t& members) const {
+    if (parent.index) {
+      const auto it = parent.index->find(parent.key);
+      if (it == parent.index->end()) return std::nullopt;
+      return it->second;
+    }
+    for (std::size_t i = 0; i < members.size(); ++i)
+      if (entry(members, i).first == parent.key) return i;
+    return std::nullopt;
+  }
+
+  static void build_index(Open& parent, const Json::object_t& members) {
+    parent.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+    for (std::size_t i = 0; i < members.size(); ++i) parent.index->emplace(entry(members, i).first, i);
+  }
+
+  bool open(Json container) {
+    Json* value = add(std::move(container));
+    m_open.push_back({value, {}, nullptr});
+    return true;
+  }
+  bool close() {
+    m_open.pop_back();
+    return true;
+  }
+
+  const JsonKeyObserver& m_observe_key;
+  Json m_root;
+  std::vector<Open> m_open;
+  std::string m_error_text;
+  std::size_t m_error_position = 0;
+  bool m_failed_in_syntax = false;
+};
+
 }  // namespace
 
 std::string text_position(std::string_view text, std::size_t offset) {
@@ -58,20 +177,17 @@ std::string text_position(std::string_view text, std::size_t offset) {
   return "line " + std::to_string(lines + 1) + " column " + std::to_string(offset - line_start + 1);
 }
 
-Result<Json> parse_page_json(std::string_view text, const Json::parser_callback_t& callback) {
+Result<Json> parse_page_json(std::string_view text, const JsonKeyObserver& observe_key) {
   if (const auto excess = first_excess_bracket(text); excess != std::string_view::npos)
     return fail("recursion limit exceeded at " + text_position(text, excess));
-  try {
-    return Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true,
-                       /*ignore_comments=*/false);
-  } catch (const Json::parse_error& e) {
-    // `byte` counts the bytes read, the offending one (or the end of input) included.
-    const std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-    return fail(describe(e.what()) + " at " + text_position(text, offset));
-  } catch (const Json::exception& e) {
-    // A number too large for a double, for example.
-    return fail(describe(e.what()));
-  }
+  ValueBuilder builder(observe_key);
+  if (Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json,
+                      /*strict=*/true, /*ignore_comments=*/false))
+    return builder.take();
+  if (!builder.failed_in_syntax()) return fail(builder.error_text());
+  // The position counts the bytes read, the offending one (or the end of input) included.
+  const std::size_t position = builder.error_position();
+  return fail(builder.error_text() + " at " + text_position(text, position > 0 ? position - 1 : 0));
 }
 
 }  // namespace orlith

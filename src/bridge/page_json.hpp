@@ -1,9 +1,12 @@
 #pragma once
 // JSON text from a page (an invoke body, a posted call message), read strictly and within
-// bounds. The JSON library reads iteratively, but writing, copying and comparing values
-// recurse, so nesting is capped before the text reaches it. Failures read like
-// "<what went wrong> at line 1 column 7".
+// bounds. Nesting is capped before the text reaches the JSON library: writing, copying and
+// comparing values recurse. Values are built here rather than by the library's own builder,
+// whose insertion into order-keeping objects looks up every key linearly, so that an object
+// with many keys costs linear time, not quadratic. Failures read like "<what went wrong> at
+// line 1 column 7".
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +22,13 @@ inline constexpr std::size_t kMaxPageJsonDepth = 128;
 // end names the place just after the last byte).
 std::string text_position(std::string_view text, std::size_t offset);
 
+// Sees every object key as it is read, with the depth of the object holding it (1 for the
+// members of a top-level object).
+using JsonKeyObserver = std::function<void(std::size_t depth, const std::string& key)>;
+
 // Parses `text` as one JSON value: no comments, no trailing text, valid UTF-8 in strings, lone
-// surrogate escapes refused. `callback` is handed to the JSON library as its parse callback.
-Result<Json> parse_page_json(std::string_view text,
-                             const Json::parser_callback_t& callback = nullptr);
+// surrogate escapes refused. A key given twice in one object keeps its first place and its last
+// value.
+Result<Json> parse_page_json(std::string_view text, const JsonKeyObserver& observe_key = nullptr);
 
 }  // namespace orlith

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "bridge/ipc_request.hpp"
 #include "bridge/page_json.hpp"
 #include "bridge/script_text.hpp"
 
@@ -37,15 +38,6 @@ std::string describe_value(const Json& value) {
     case Json::value_t::object: return "map";
     default: return "value";
   }
-}
-
-bool is_header_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
-  }
-  return true;
 }
 
 // As an HTTP header value may hold it: no control characters but tab, no DEL.
@@ -93,7 +85,7 @@ class MessageReader {
     if (!value.is_object()) return invalid_type(value, "a map of header names to strings", "headers");
     HeaderList headers;
     for (const auto& [name, header] : value.items()) {
-      if (!is_header_name(name)) return error("invalid HTTP header name in field `headers`");
+      if (!is_http_token(name)) return error("invalid HTTP header name in field `headers`");
       if (!header.is_string()) return invalid_type(header, "a string", "headers`, header `" + name);
       std::string text = header.get<std::string>();
       if (!is_header_value(text))
@@ -116,9 +108,8 @@ struct DuplicateWatch {
   bool in_options = false;
   std::optional<std::string> duplicate;
 
-  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
-    if (event != Json::parse_event_t::key || duplicate) return true;
-    const auto& name = parsed.get_ref<const std::string&>();
+  void operator()(std::size_t depth, const std::string& name) {
+    if (duplicate) return;
     if (depth == 1) {
       in_options = name == "options";
       if (const auto index = field_index(kFields, name)) {
@@ -131,7 +122,6 @@ struct DuplicateWatch {
         option_seen[*index] = true;
       }
     }
-    return true;
   }
 };
 
@@ -139,9 +129,8 @@ struct DuplicateWatch {
 
 Result<PostedCall> read_posted_message(std::string_view text, std::string page_url) {
   DuplicateWatch watch;
-  auto parsed = parse_page_json(text, [&watch](int depth, Json::parse_event_t event, Json& value) {
-    return watch(depth, event, value);
-  });
+  auto parsed = parse_page_json(
+      text, [&watch](std::size_t depth, const std::string& key) { watch(depth, key); });
   if (!parsed) return std::unexpected(parsed.error());
   const MessageReader reader(text);
   if (watch.duplicate) return reader.error("duplicate field `" + *watch.duplicate + "`");

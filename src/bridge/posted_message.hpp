@@ -18,8 +18,8 @@ struct PostedCall {
 // `text` must be an object with `cmd` (string), `callback` and `error` (unsigned 32-bit),
 // `payload` (any value, becomes the JSON body) and `__SHELL_INVOKE_KEY__` (string); `options`
 // may be absent or null, else an object whose `headers` (object of strings, default empty) and
-// `customProtocolIpcBlocked` (boolean, default false) are read. Unknown members are ignored; a
-// member given twice is refused. `page_url` becomes the request's url. The error names the
+// `customProtocolIpcBlocked` (boolean, default false) are read. Unknown members are ignored; any
+// of the members named here given twice is refused. `page_url` becomes the request's url. The error names the
 // field ("missing field `cmd` at line 1 column 40").
 Result<PostedCall> read_posted_message(std::string_view text, std::string page_url);
 

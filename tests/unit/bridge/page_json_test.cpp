@@ -27,7 +27,7 @@ TEST(PageJson, NestingIsCappedBeforeParsingAndStringsDoNotCount) {
       {"128 objects and arrays", nested(64, "{\"a\":[", "]}"), true},
       {"brackets inside a string", brackets_in_string, true},
       {"brackets after an escaped quote", escaped_quote, true},
-      {"deep but closed again, twice", nested(100) .substr(0, 100) + nested(100).substr(100) + "", true},
+      {"two deep siblings", "[" + nested(127) + "," + nested(127) + "]", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_page_json(c.text).has_value(), c.accepted) << c.name;
@@ -35,6 +35,35 @@ TEST(PageJson, NestingIsCappedBeforeParsingAndStringsDoNotCount) {
   auto deep = parse_page_json(" " + nested(200));
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error().message, "recursion limit exceeded at line 1 column 130");
+}
+
+// Values are built by our own code; they must come out as the JSON library itself reads them,
+// member order and repeated keys (first place, last value) included.
+TEST(PageJson, BuildsTheSameValueAsTheJsonLibrary) {
+  std::string many_keys = "{";
+  for (int i = 0; i < 20; ++i) many_keys += "\"k" + std::to_string(i % 13) + "\":" + std::to_string(i) + ",";
+  many_keys += "\"k3\":{\"k3\":[]},\"last\":0}";
+  const std::string texts[] = {
+      R"({"b":1,"a":2,"c":{"z":[],"y":{}}})",
+      R"({"a":1,"b":2,"a":3})",
+      many_keys,
+      R"([{"x":[1,{"y":null}]},"s",1.5,-3,18446744073709551615,true,false,1e2])",
+      R"("\u00e9\ud83d\ude00 \"q\" \\")",
+      R"({"":{"":[[],{}]}})",
+      " \t\r\n 0 \n",
+  };
+  for (const auto& text : texts) {
+    auto parsed = parse_page_json(text);
+    ASSERT_TRUE(parsed) << text << ": " << parsed.error().message;
+    EXPECT_EQ(parsed->dump(), Json::parse(text).dump()) << text;
+  }
+}
+
+TEST(PageJson, KeysAreSeenWithTheDepthOfTheirObject) {
+  std::vector<std::pair<std::size_t, std::string>> seen;
+  ASSERT_TRUE(parse_page_json(R"({"a":{"b":[{"c":1}]},"d":2})",
+                              [&](std::size_t depth, const std::string& key) { seen.emplace_back(depth, key); }));
+  EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, std::string>>{{1, "a"}, {2, "b"}, {4, "c"}, {1, "d"}}));
 }
 
 TEST(PageJson, SyntaxErrorsNameThePlaceAndEchoNoPageBytes) {

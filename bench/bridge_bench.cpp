@@ -1,0 +1,100 @@
+// The native side of the bridge: one call from request bytes to answer bytes, and one event
+// delivered to many listeners.
+#include <benchmark/benchmark.h>
+
+#include "app/application.hpp"
+#include "bridge/event_bus.hpp"
+#include "bridge/ipc_request.hpp"
+#include "platform/headless/headless_platform.hpp"
+
+namespace orlith {
+namespace {
+
+// The whole shell on the simulated machine, its main window open, driven on this thread.
+struct BenchShell {
+  headless::HeadlessPlatform machine{headless::MachineDescription::defaults(), [](const Json&) {}};
+  std::unique_ptr<Application> app;
+  ShellWindow* window = nullptr;
+
+  BenchShell() {
+    Platform& platform = machine.platform();
+    auto builder = ApplicationBuilder::create(platform.os, platform.traits);
+    app = std::move(Application::build(platform, std::move(*builder), std::move(*build_context())).value());
+    (void)app->windows().create_configured_windows();
+    window = app->windows().find_window("main");
+  }
+
+  HttpRequest request(const std::string& encoded_key, std::string body) const {
+    return HttpRequest{.method = "POST",
+                       .url = "http://ipc.localhost/" + encoded_key,
+                       .headers = {{"Content-Type", "application/json"},
+                                   {"Origin", "https://app.orlith.cloud"},
+                                   {"Shell-Callback", "12345"},
+                                   {"Shell-Error", "67890"},
+                                   {"Shell-Invoke-Key", app->invoke_key()}},
+                       .body = std::move(body)};
+  }
+
+  // Request in, answer bytes out, as the ipc endpoint does it for a synchronous command.
+  HttpResponse call(const HttpRequest& http) {
+    auto read = read_ipc_request(http);
+    HttpResponse response;
+    app->handle_invoke(*window, std::get<InvokeRequest>(std::move(read)),
+                       [&response](InvokeAnswer answer) { response = ipc_answer_response(answer); });
+    return response;
+  }
+};
+
+void BM_SmallJsonCall(benchmark::State& state) {
+  BenchShell shell;
+  const HttpRequest http = shell.request("plugin%3Aapp%7Cname", "{}");
+  for (auto _ : state) benchmark::DoNotOptimize(shell.call(http));
+}
+BENCHMARK(BM_SmallJsonCall);
+
+void BM_OneMebibyteJsonAnswer(benchmark::State& state) {
+  BenchShell shell;
+  // A 512 x 512 image answers its pixels as a JSON list of about 1 MiB.
+  Json rgba = Json::array();
+  for (int i = 0; i < 512 * 512 * 4; ++i) rgba.push_back(i % 256);
+  const HttpResponse made = shell.call(
+      shell.request("plugin%3Aimage%7Cnew", Json{{"rgba", rgba}, {"width", 512}, {"height", 512}}.dump()));
+  const std::string rid = made.body;
+  const HttpRequest http = shell.request("plugin%3Aimage%7Crgba", "{\"rid\":" + rid + "}");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const HttpResponse response = shell.call(http);
+    bytes = response.body.size();
+    benchmark::DoNotOptimize(response);
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_OneMebibyteJsonAnswer)->Unit(benchmark::kMillisecond);
+
+// Counts the scripts instead of running them, so the figure is the shell's own share.
+class CountingScripts final : public PageScripts {
+ public:
+  Result<void> evaluate_now(const std::string&, const std::string& script) override {
+    m_bytes += script.size();
+    return {};
+  }
+  Result<void> evaluate_later(const std::string&, std::string script) override {
+    m_bytes += script.size();
+    return {};
+  }
+  std::size_t m_bytes = 0;
+};
+
+void BM_EventToListeners(benchmark::State& state) {
+  CountingScripts scripts;
+  EventBus bus(scripts, [] { return std::vector<std::string>{"main"}; });
+  const auto listeners = static_cast<std::uint32_t>(state.range(0));
+  for (std::uint32_t i = 0; i < listeners; ++i)
+    (void)bus.listen("main", "shell://resize", EventTarget{EventTarget::Kind::Window, "main"}, i);
+  const Json payload{{"width", 1400}, {"height", 900}};
+  for (auto _ : state) benchmark::DoNotOptimize(bus.emit_to_window("main", "shell://resize", payload));
+}
+BENCHMARK(BM_EventToListeners)->Arg(1)->Arg(1000);
+
+}  // namespace
+}  // namespace orlith
