@@ -41,4 +41,13 @@ auto ask_ui_thread(EventLoop& loop, F task) -> Result<decltype(task())> {
   }
 }
 
+// The same for a task that can fail itself (returns Result<T>): the task's own failure and a
+// failure to reach the UI thread come back alike.
+template <class F>
+auto ask_ui_thread_for(EventLoop& loop, F task) -> decltype(task()) {
+  auto answer = ask_ui_thread(loop, std::move(task));
+  if (!answer) return std::unexpected(answer.error());
+  return std::move(*answer);
+}
+
 }  // namespace orlith

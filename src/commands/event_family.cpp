@@ -1,6 +1,6 @@
 #include "commands/event_family.hpp"
 
-#include "base/worker_pool.hpp"
+#include "commands/answer_on_worker.hpp"
 #include "bridge/command_args.hpp"
 #include "bridge/event_bus.hpp"
 #include "bridge/ui_thread.hpp"
@@ -44,11 +44,7 @@ std::optional<std::string> EventFamily::page_script() const {
 
 void EventFamily::handle(Invocation call, Resolver resolver) {
   // The event commands run on the worker pool and ask the UI thread for page work.
-  WorkerPool::shared().spawn([this, call = std::move(call), resolver]() mutable {
-    auto result = run(call);
-    if (result) resolver.resolve(*result);
-    else resolver.reject(Json(result.error().message));
-  });
+  answer_on_worker(std::move(resolver), [this, call = std::move(call)] { return run(call); });
 }
 
 Result<Json> EventFamily::run(const Invocation& call) {
@@ -73,23 +69,21 @@ Result<Json> EventFamily::run(const Invocation& call) {
     if (!target) return std::unexpected(target.error());
     auto handler = args.get<std::uint32_t>("handler");
     if (!handler) return std::unexpected(handler.error());
-    auto id = ask_ui_thread(loop, [&] { return bus.listen(call.webview_label, *event, *target, *handler); });
+    auto id = ask_ui_thread_for(loop, [&] { return bus.listen(call.webview_label, *event, *target, *handler); });
     if (!id) return std::unexpected(id.error());
-    if (!*id) return std::unexpected(id->error());
-    return Json(**id);
+    return Json(*id);
   }
 
   Json payload = read_payload(args);
-  Result<Result<void>> sent;
+  Result<void> sent;
   if (call.command == "emit") {
-    sent = ask_ui_thread(loop, [&] { return bus.emit(*event, payload); });
+    sent = ask_ui_thread_for(loop, [&] { return bus.emit(*event, payload); });
   } else {
     auto target = read_target(args);
     if (!target) return std::unexpected(target.error());
-    sent = ask_ui_thread(loop, [&] { return bus.emit_to(*target, *event, payload); });
+    sent = ask_ui_thread_for(loop, [&] { return bus.emit_to(*target, *event, payload); });
   }
   if (!sent) return std::unexpected(sent.error());
-  if (!*sent) return std::unexpected(sent->error());
   return Json();
 }
 

@@ -112,11 +112,6 @@ ShellWindow* chosen_window(WindowManager& windows, const std::optional<std::stri
   return window;
 }
 
-Result<Json> flatten(Result<Result<Json>> asked) {
-  if (!asked) return std::unexpected(asked.error());
-  return std::move(*asked);
-}
-
 }  // namespace
 
 MenuFamily::MenuFamily(ShellServices& services)
@@ -416,26 +411,26 @@ Result<Json> MenuFamily::popup(const Invocation& call, const CommandArgs& args) 
   if (!at) return std::unexpected(at.error());
   if (!holds_items(*kind)) return fail(std::string(kUnexpectedKind));
 
-  return flatten(ask_ui_thread(m_services.platform.loop, [&]() -> Result<Json> {
+  return ask_ui_thread_for(m_services.platform.loop, [&]() -> Result<Json> {
     ShellWindow* window = chosen_window(m_services.windows, *label, call);
     if (!window) return Json();
     auto menu = find_menu_object(table(call), *rid, *kind);
     if (!menu) return std::unexpected(menu.error());
     m_services.platform.menus.popup(*window->native(), (*menu)->snapshot(), *at);
     return Json();
-  }));
+  });
 }
 
 Result<Json> MenuFamily::set_as_app_menu(const Invocation& call, const CommandArgs& args) {
   auto rid = args.get<std::uint32_t>("rid");
   if (!rid) return std::unexpected(rid.error());
-  return flatten(ask_ui_thread(m_services.platform.loop, [&]() -> Result<Json> {
+  return ask_ui_thread_for(m_services.platform.loop, [&]() -> Result<Json> {
     ResourceTable& rids = table(call);
     auto menu = find_menu_object(rids, *rid, MenuKind::Menu);
     if (!menu) return std::unexpected(menu.error());
     auto previous = m_attachments.set_app_menu(std::move(*menu));
     return previous ? reference(rids, std::move(previous)) : Json();
-  }));
+  });
 }
 
 Result<Json> MenuFamily::set_as_window_menu(const Invocation& call, const CommandArgs& args) {
@@ -443,7 +438,7 @@ Result<Json> MenuFamily::set_as_window_menu(const Invocation& call, const Comman
   if (!rid) return std::unexpected(rid.error());
   auto label = args.get_optional<std::string>("window");
   if (!label) return std::unexpected(label.error());
-  return flatten(ask_ui_thread(m_services.platform.loop, [&]() -> Result<Json> {
+  return ask_ui_thread_for(m_services.platform.loop, [&]() -> Result<Json> {
     ShellWindow* window = chosen_window(m_services.windows, *label, call);
     if (!window) return Json();
     ResourceTable& rids = table(call);
@@ -451,7 +446,7 @@ Result<Json> MenuFamily::set_as_window_menu(const Invocation& call, const Comman
     if (!menu) return std::unexpected(menu.error());
     auto previous = m_attachments.set_window_menu(*window, std::move(*menu));
     return previous ? reference(rids, std::move(previous)) : Json();
-  }));
+  });
 }
 
 std::unique_ptr<CommandFamily> make_menu_family(ShellServices& services) {

@@ -3,7 +3,7 @@
 #include "bridge/command_args.hpp"
 #include "commands/window/geometry_json.hpp"
 #include "commands/window/query_target.hpp"
-#include "commands/window/ui_query.hpp"
+#include "commands/answer_on_worker.hpp"
 
 namespace orlith {
 

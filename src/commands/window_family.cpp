@@ -5,7 +5,7 @@
 #include "bridge/command_args.hpp"
 #include "bridge/script_text.hpp"
 #include "commands/window/query_target.hpp"
-#include "commands/window/ui_query.hpp"
+#include "commands/answer_on_worker.hpp"
 #include "commands/window/window_queries.hpp"
 
 namespace orlith {
