@@ -50,4 +50,23 @@ HostRun run_host(const Json& machine, const std::vector<std::string>& input_line
   return run;
 }
 
+// The invoke key, as the page has it: written into the posting script of the web view.
+std::optional<std::string> invoke_key_of(const Json& webview_created) {
+  static constexpr std::string_view kAnchor = "const invokeKey = JSON.parse(";
+  for (const Json& script : webview_created["scripts"]) {
+    const std::string source = script.value("source", "");
+    const auto start = source.find(kAnchor);
+    if (start == std::string::npos) continue;
+    const auto from = start + kAnchor.size();
+    const auto end = source.find(");", from);
+    if (end == std::string::npos) return std::nullopt;
+    const Json literal = Json::parse(source.substr(from, end - from), nullptr, false);
+    if (!literal.is_string()) return std::nullopt;
+    const Json key = Json::parse(literal.get<std::string>(), nullptr, false);
+    if (!key.is_string()) return std::nullopt;
+    return key.get<std::string>();
+  }
+  return std::nullopt;
+}
+
 }  // namespace orlith::testing

@@ -1,6 +1,8 @@
 // A packaging tool overwrites the bundle-type marker in the executable file; the shell must see
 // the patched text. This runs a patched copy of the headless host and asks it as a page would.
 #include <gtest/gtest.h>
+
+#include "host_process.hpp"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,25 +79,6 @@ class HostProcess {
   FILE* m_out = nullptr;
 };
 
-// The invoke key, as the page has it: written into the posting script of the web view.
-std::optional<std::string> invoke_key_of(const Json& webview_created) {
-  static constexpr std::string_view kAnchor = "const invokeKey = JSON.parse(";
-  for (const Json& script : webview_created["scripts"]) {
-    const std::string source = script.value("source", "");
-    const auto start = source.find(kAnchor);
-    if (start == std::string::npos) continue;
-    const auto from = start + kAnchor.size();
-    const auto end = source.find(");", from);
-    if (end == std::string::npos) return std::nullopt;
-    const Json literal = Json::parse(source.substr(from, end - from), nullptr, false);
-    if (!literal.is_string()) return std::nullopt;
-    const Json key = Json::parse(literal.get<std::string>(), nullptr, false);
-    if (!key.is_string()) return std::nullopt;
-    return key.get<std::string>();
-  }
-  return std::nullopt;
-}
-
 TEST(BundleTypeMarker, APatchedExecutableReportsItsPackaging) {
   signal(SIGPIPE, SIG_IGN);
   const std::filesystem::path built = ORLITH_BINARY_DIR "/tools/headless/orlith-headless";
@@ -126,7 +109,7 @@ TEST(BundleTypeMarker, APatchedExecutableReportsItsPackaging) {
     ASSERT_TRUE(host.started());
     const auto created = host.next({"webview_created"});
     ASSERT_TRUE(created.has_value()) << "the patched host ended before its web view existed";
-    const auto key = invoke_key_of(*created);
+    const auto key = testing::invoke_key_of(*created);
     ASSERT_TRUE(key.has_value()) << "no invoke key in the page scripts";
     host.send(Json{{"op", "http"},
                    {"id", 1},

@@ -118,14 +118,7 @@ TEST(Startup, AnExistingDataFolderIsReused) {
 
 TEST(Startup, EachLaunchHasItsOwnTwentyCharacterZ85InvokeKey) {
   auto key_of = [](const HostRun& run) {
-    // The key is a constant of the posting script, the second script installed.
-    const std::string posting = run.with_op("webview_created").at(0)["scripts"][1]["source"];
-    std::smatch match;
-    const std::regex key_literal(R"re(JSON\.parse\("\\"([^"\\]{20})\\""\))re");
-    std::string last;
-    for (auto it = posting.cbegin(); std::regex_search(it, posting.cend(), match, key_literal); it = match.suffix().first)
-      last = match[1];
-    return last;
+    return invoke_key_of(run.with_op("webview_created").at(0)).value_or("");
   };
   const std::string first = key_of(run_host(Json::object(), {}));
   const std::string second = key_of(run_host(Json::object(), {}));
