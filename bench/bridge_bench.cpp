@@ -54,7 +54,7 @@ BENCHMARK(BM_SmallJsonCall);
 
 void BM_OneMebibyteJsonAnswer(benchmark::State& state) {
   BenchShell shell;
-  // A 512 x 512 image answers its pixels as a JSON list of about 1 MiB.
+  // A 512 x 512 image: 1 MiB of pixels, answered as a JSON list of about 3.7 MB of text.
   Json rgba = Json::array();
   for (int i = 0; i < 512 * 512 * 4; ++i) rgba.push_back(i % 256);
   const HttpResponse made = shell.call(
