@@ -32,4 +32,9 @@ void Resolver::reject(const Json& value) { m_state->answer(Failure{value}); }
 
 void Resolver::answer(InvokeAnswer a) { m_state->answer(std::move(a)); }
 
+void Resolver::settle(const Result<Json>& result) {
+  if (result) resolve(*result);
+  else reject(Json(result.error().message));
+}
+
 }  // namespace orlith

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/error.hpp"
 #include "bridge/invoke.hpp"
 
 namespace orlith {
@@ -18,6 +19,8 @@ class Resolver {
   void resolve_raw(std::string bytes);
   void reject(const Json& value);
   void answer(InvokeAnswer answer);
+  // Resolves with the value, or rejects with the error's text.
+  void settle(const Result<Json>& result);
 
  private:
   struct State;

@@ -15,8 +15,7 @@ template <class F>
 void answer_on_worker(Resolver resolver, F run) {
   WorkerPool::shared().spawn([resolver = std::move(resolver), run = std::move(run)]() mutable {
     Result<Json> result = run();
-    if (result) resolver.resolve(*result);
-    else resolver.reject(Json(result.error().message));
+    resolver.settle(result);
   });
 }
 

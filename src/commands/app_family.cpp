@@ -64,8 +64,7 @@ void AppFamily::handle(Invocation call, Resolver resolver) {
   const Command* command = find(call.command);
   if (!command) return resolver.reject(Json(Rejection::command_not_found(call.command).message));
   auto result = (this->*command->run)(call);
-  if (result) resolver.resolve(*result);
-  else resolver.reject(Json(result.error().message));
+  resolver.settle(result);
 }
 
 Result<Json> AppFamily::version(const Invocation&) const {

@@ -55,8 +55,7 @@ void ImageFamily::handle(Invocation call, Resolver resolver) {
   if (!command) return resolver.reject(Json(Rejection::command_not_found(call.command).message));
   const CommandArgs args(call.command, call.body);
   auto result = (this->*command->run)(call, args);
-  if (result) resolver.resolve(*result);
-  else resolver.reject(Json(result.error().message));
+  resolver.settle(result);
 }
 
 Result<Json> ImageFamily::create(const Invocation& call, const CommandArgs& args) const {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/worker_pool.hpp"
+#include "commands/answer_on_worker.hpp"
 #include "bridge/channel.hpp"
 #include "bridge/command_args.hpp"
 #include "bridge/ui_thread.hpp"
@@ -132,19 +132,9 @@ Result<void> MenuFamily::initialise() {
 }
 
 void MenuFamily::handle(Invocation call, Resolver resolver) {
-  auto answer = [](Resolver& to, const Result<Json>& result) {
-    if (result)
-      to.resolve(*result);
-    else
-      to.reject(Json(result.error().message));
-  };
-  if (runs_on_worker(call.command)) {
-    WorkerPool::shared().spawn([this, answer, call = std::move(call), resolver]() mutable {
-      answer(resolver, run_on_worker(call));
-    });
-    return;
-  }
-  answer(resolver, run(call));
+  if (runs_on_worker(call.command))
+    return answer_on_worker(std::move(resolver), [this, call = std::move(call)] { return run_on_worker(call); });
+  resolver.settle(run(call));
 }
 
 void MenuFamily::on_activated(const std::string& menu_id) {

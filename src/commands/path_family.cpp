@@ -92,8 +92,7 @@ void PathFamily::handle(Invocation call, Resolver resolver) {
   if (!command) return resolver.reject(Json(Rejection::command_not_found(call.command).message));
   const CommandArgs args(call.command, call.body);
   auto result = (this->*command->run)(args);
-  if (result) resolver.resolve(*result);
-  else resolver.reject(Json(result.error().message));
+  resolver.settle(result);
 }
 
 Result<Json> PathFamily::resolve_directory(const CommandArgs& args) const {
