@@ -7,8 +7,6 @@ const std::string_view kContentSecurityPolicy =
     "img-src * 'self' data: blob:; font-src * 'self' data:; script-src * 'self' 'unsafe-inline' "
     "'unsafe-eval'; style-src * 'self' 'unsafe-inline'";
 
-std::string_view app_host() { return SHELL_APP_HOST; }
-
 std::string login_url_text() { return "https://" + std::string(app_host()) + "/login"; }
 
 Result<ShellConfig> build_shell_config() {

@@ -10,6 +10,7 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "base/url.hpp"
+#include "config/site.hpp"
 #include "config/window_settings.hpp"
 
 namespace orlith {
@@ -82,8 +83,6 @@ struct ShellConfig {
   std::map<std::string, Json> plugin_settings;
 };
 
-// The platform's application host this build talks to (a build setting).
-std::string_view app_host();
 // "https://" + app_host() + "/login".
 std::string login_url_text();
 // The content security policy for HTML the shell serves itself.

@@ -1,3 +1,4 @@
 target_sources(orlith_core PRIVATE
   platform/platform_traits.cpp
+  platform/xdg_folders.cpp
 )

@@ -1,7 +1,10 @@
 #include "window/webview_environment.hpp"
 
 #include <charconv>
+#include <utility>
 #include <vector>
+
+#include "platform/xdg_folders.hpp"
 
 namespace orlith {
 
@@ -26,6 +29,24 @@ std::optional<std::vector<std::uint64_t>> version_parts(std::string_view text) {
   }
   if (parts.size() != 4) return std::nullopt;
   return parts;
+}
+
+// The per-user folder that holds the web view profiles, named by the identifier inside it.
+Result<std::string> data_base_folder(const PlatformTraits& traits, const OsServices& os) {
+  if (traits.path_style == PathStyle::Posix) {
+    // Linux follows the XDG rules rather than one variable: an unset XDG_DATA_HOME means
+    // ~/.local/share, and a relative one is ignored.
+    auto base = xdg_data_home(os);
+    if (!base)
+      return fail("the per-user data folder is unknown: neither XDG_DATA_HOME nor HOME is an "
+                  "absolute path");
+    return std::move(*base);
+  }
+  auto base = os.environment(traits.data_base_variable);
+  if (!base || base->empty())
+    return fail("the per-user data folder is unknown: " + std::string(traits.data_base_variable) +
+                " is not set");
+  return std::move(*base);
 }
 
 }  // namespace
@@ -64,12 +85,10 @@ Result<std::string> prepare_data_folder(const WindowSettings& window, const Shel
   if (window.data_directory) {
     folder = *window.data_directory;
   } else {
-    auto base = os.environment(traits.data_base_variable);
-    if (!base || base->empty())
-      return fail("the per-user data folder is unknown: " + std::string(traits.data_base_variable) +
-                  " is not set");
+    auto base = data_base_folder(traits, os);
+    if (!base) return std::unexpected(base.error());
     const char separator = traits.path_style == PathStyle::Windows ? '\\' : '/';
-    folder = *base;
+    folder = std::move(*base);
     if (folder.back() != separator && folder.back() != '/') folder += separator;
     folder += config.identifier;
   }

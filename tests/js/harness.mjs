@@ -22,6 +22,11 @@ export const HEADLESS = process.env.ORLITH_HEADLESS ??
 export const CHROMIUM = process.env.ORLITH_CHROMIUM ?? '/usr/bin/chromium';
 export const SITE = 'https://app.orlith.cloud';
 const FIXTURES = path.join(here, 'fixtures');
+// Served at the site's root for the fixtures: the bridge client that the stand-in site's own
+// pages load, so the tests exercise the one copy there is.
+const SHARED_FILES = new Map([
+  ['client.js', path.resolve(here, '../../tools/stand-in/site/shell-client.js')]
+]);
 
 // The host as a child process speaking JSON lines.
 export class Host {
@@ -145,8 +150,9 @@ export async function launchBrowser() {
 function fixtureResponse(url) {
   let name = decodeURIComponent(new URL(url).pathname).replace(/^\/+/, '') || 'index';
   if (!path.extname(name)) name += '.html';
-  const file = path.join(FIXTURES, name);
-  if (!file.startsWith(FIXTURES + path.sep)) return { status: 404, body: 'not found' };
+  const shared = SHARED_FILES.get(name);
+  const file = shared ?? path.join(FIXTURES, name);
+  if (!shared && !file.startsWith(FIXTURES + path.sep)) return { status: 404, body: 'not found' };
   try {
     const type = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
     return { status: 200, contentType: type[path.extname(name)] ?? 'application/octet-stream',

@@ -1,6 +1,8 @@
 #include "commands/path/base_directory.hpp"
 
+#include "commands/path/posix_path_rules.hpp"
 #include "commands/path/windows_path_rules.hpp"
+#include "platform/xdg_folders.hpp"
 
 namespace orlith {
 namespace {
@@ -27,10 +29,13 @@ std::optional<std::string> windows_app_folder(const OsServices& os, KnownFolder 
   return below.empty() ? path : rules.append(path, below);
 }
 
-// The XDG mapping of the Linux desktop build is not written yet; until it is, that build
-// reports every base directory as unknown rather than guessing Windows folders.
-std::optional<std::string> no_base_folder(BaseDirectory, const OsServices&, std::string_view) {
-  return std::nullopt;
+// Folder `name` in `base`, and `inner` in that when given, by the POSIX append rule.
+std::optional<std::string> posix_folder_in(std::optional<std::string> base, std::string_view name,
+                                           std::string_view inner = {}) {
+  if (!base) return std::nullopt;
+  const PathRules& rules = posix_path_rules();
+  std::string path = rules.append(*base, name);
+  return inner.empty() ? path : rules.append(path, inner);
 }
 
 }  // namespace
@@ -83,8 +88,41 @@ std::optional<std::string> windows_base_folder(BaseDirectory directory, const Os
   return std::nullopt;
 }
 
+std::optional<std::string> posix_base_folder(BaseDirectory directory, const OsServices& os,
+                                             std::string_view identifier) {
+  switch (directory) {
+    // The desktop's user folders come from its user-dirs settings, which the backend reads:
+    // their names follow the user's language and may be moved anywhere.
+    case BaseDirectory::Audio: return os.known_folder(KnownFolder::Music);
+    case BaseDirectory::Document: return os.known_folder(KnownFolder::Documents);
+    case BaseDirectory::Download: return os.known_folder(KnownFolder::Downloads);
+    case BaseDirectory::Picture: return os.known_folder(KnownFolder::Pictures);
+    case BaseDirectory::Public: return os.known_folder(KnownFolder::Public);
+    case BaseDirectory::Video: return os.known_folder(KnownFolder::Videos);
+    case BaseDirectory::Desktop: return os.known_folder(KnownFolder::Desktop);
+    case BaseDirectory::Template: return os.known_folder(KnownFolder::Templates);
+    case BaseDirectory::Cache: return xdg_cache_home(os);
+    case BaseDirectory::Config: return xdg_config_home(os);
+    // Linux has no roaming profile, so local and roaming data are the same folder.
+    case BaseDirectory::Data:
+    case BaseDirectory::LocalData: return xdg_data_home(os);
+    case BaseDirectory::Resource: return os.executable_dir();
+    case BaseDirectory::Temp: return os.temp_dir();
+    case BaseDirectory::AppConfig: return posix_folder_in(xdg_config_home(os), identifier);
+    case BaseDirectory::AppData:
+    case BaseDirectory::AppLocalData: return posix_folder_in(xdg_data_home(os), identifier);
+    case BaseDirectory::AppCache: return posix_folder_in(xdg_cache_home(os), identifier);
+    case BaseDirectory::AppLog: return posix_folder_in(xdg_data_home(os), identifier, "logs");
+    case BaseDirectory::Executable: return xdg_bin_home(os);
+    case BaseDirectory::Font: return posix_folder_in(xdg_data_home(os), "fonts");
+    case BaseDirectory::Home: return xdg_home(os);
+    case BaseDirectory::Runtime: return xdg_runtime_dir(os);
+  }
+  return std::nullopt;
+}
+
 BaseFolderLookup base_folder_lookup(PathStyle style) {
-  return style == PathStyle::Windows ? windows_base_folder : no_base_folder;
+  return style == PathStyle::Windows ? windows_base_folder : posix_base_folder;
 }
 
 }  // namespace orlith

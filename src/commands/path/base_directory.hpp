@@ -50,6 +50,9 @@ using BaseFolderLookup = std::optional<std::string> (*)(BaseDirectory directory,
 
 std::optional<std::string> windows_base_folder(BaseDirectory directory, const OsServices& os,
                                                std::string_view identifier);
+// The Linux desktop's folders: the XDG base and user directories.
+std::optional<std::string> posix_base_folder(BaseDirectory directory, const OsServices& os,
+                                             std::string_view identifier);
 // The lookup for the platform's path style.
 BaseFolderLookup base_folder_lookup(PathStyle style);
 

@@ -1,13 +1,10 @@
 #include "platform/headless/headless_os.hpp"
 
-#include <pthread.h>
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "platform/posix/posix_system.hpp"
 
 namespace orlith::headless {
 
@@ -61,16 +58,7 @@ HeadlessOs::HeadlessOs(const MachineDescription& machine, Observer observer)
 }
 
 Result<void> HeadlessOs::random_bytes(std::span<std::uint8_t> out) {
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    const ssize_t n = getrandom(out.data() + filled, out.size() - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::string("the system random source failed: ") + std::strerror(errno));
-    }
-    filled += static_cast<std::size_t>(n);
-  }
-  return {};
+  return posix::random_bytes(out);
 }
 
 std::optional<std::string> HeadlessOs::environment(std::string_view name) const {
@@ -126,51 +114,15 @@ Result<void> HeadlessOs::create_directories(const std::string& path) {
   return {};
 }
 
-void HeadlessOs::write_stderr_line(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
+void HeadlessOs::write_stderr_line(std::string_view line) { posix::write_stderr_line(line); }
 
 void HeadlessOs::set_current_thread_name(std::string_view name) {
-  // Linux limits thread names to 15 bytes.
-  const std::string shortened(name.substr(0, 15));
-  pthread_setname_np(pthread_self(), shortened.c_str());
+  posix::set_current_thread_name(name);
 }
-
-}  // namespace orlith::headless
-
-namespace orlith::headless {
-namespace {
-
-struct ThreadStart {
-  std::string name;
-  std::function<void()> body;
-  HeadlessOs* os;
-};
-
-void* thread_main(void* raw) {
-  auto* start = static_cast<ThreadStart*>(raw);
-  start->os->set_current_thread_name(start->name);
-  start->body();
-  return nullptr;
-}
-
-}  // namespace
 
 Result<void> HeadlessOs::run_on_new_thread(std::string_view name, std::size_t stack_size,
                                            std::function<void()> body) {
-  pthread_attr_t attributes;
-  if (int err = pthread_attr_init(&attributes); err != 0) return fail(std::strerror(err));
-  int err = pthread_attr_setstacksize(&attributes, stack_size);
-  ThreadStart start{std::string(name), std::move(body), this};
-  pthread_t thread{};
-  if (err == 0) err = pthread_create(&thread, &attributes, thread_main, &start);
-  pthread_attr_destroy(&attributes);
-  if (err != 0) return fail(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
-  pthread_join(thread, nullptr);
-  return {};
+  return posix::run_on_new_thread(name, stack_size, std::move(body));
 }
 
 }  // namespace orlith::headless

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""The real round trip of an invoke, in the GTK shell against the stand-in site, compared with
+the engine's bare round trip on the same transport in the same run.
+
+    run_roundtrip.py --build-dir BUILD [--rounds N]
+
+Prints median and p99 of each and the ratios; exit status 1 when a measurement fails.
+"""
+from __future__ import annotations
+
+import argparse
+import json
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+from harness import Bench, Failure  # noqa: E402
+
+
+def measure(bench: Bench, transport: str, rounds: int):
+    query = f"?rounds={rounds}" + ("&csp=block-ipc" if transport == "message" else "")
+    bench.site.set_login_redirect("/e2e/roundtrip.html" + query)
+    shell = bench.start_shell(home_name=f"home-{transport}")
+    report = bench.site.wait_report(lambda r: r.get("page") == "roundtrip", timeout=600,
+                                    what=f"{transport} round trips")
+    shell.close()
+    shell.wait_exit()
+    if "error" in report:
+        raise Failure(f"{transport}: {report['error']}")
+    return report["result"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", type=Path, required=True)
+    parser.add_argument("--rounds", type=int, default=200, help="batches of 20 calls of each kind")
+    args = parser.parse_args()
+    build = args.build_dir.resolve()
+    results = {}
+    with Bench(build, executable=build / "bench" / "orlith-roundtrip-bench") as bench:
+        for transport in ("http", "message"):
+            results[transport] = measure(bench, transport, args.rounds)
+    for transport, result in results.items():
+        invoke, bare = result["invoke"], result["bare"]
+        print(f"{transport:8} invoke median {invoke['median_ms'] * 1000:7.1f} us  p99 {invoke['p99_ms'] * 1000:7.1f} us"
+              f" | bare median {bare['median_ms'] * 1000:7.1f} us  p99 {bare['p99_ms'] * 1000:7.1f} us"
+              f" | ratio median {invoke['median_ms'] / bare['median_ms']:.3f}  p99 {invoke['p99_ms'] / bare['p99_ms']:.3f}"
+              f" ({invoke['batches']} batches of {invoke['batch']})")
+    print(json.dumps(results))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,77 @@
+#include "platform/posix/posix_system.hpp"
+
+#include <pthread.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace orlith::posix {
+
+Result<void> random_bytes(std::span<std::uint8_t> out) {
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    const ssize_t n = getrandom(out.data() + filled, out.size() - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string("the system random source failed: ") + std::strerror(errno));
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+void write_stderr_line(std::string_view line) {
+  static std::mutex mutex;
+  std::string text(line);
+  text += '\n';
+  std::lock_guard lock(mutex);
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere left to report to
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+void set_current_thread_name(std::string_view name) {
+  // Linux limits thread names to 15 bytes.
+  const std::string shortened(name.substr(0, 15));
+  pthread_setname_np(pthread_self(), shortened.c_str());
+}
+
+namespace {
+
+struct ThreadStart {
+  std::string name;
+  std::function<void()> body;
+};
+
+void* thread_main(void* raw) {
+  auto* start = static_cast<ThreadStart*>(raw);
+  set_current_thread_name(start->name);
+  start->body();
+  return nullptr;
+}
+
+}  // namespace
+
+Result<void> run_on_new_thread(std::string_view name, std::size_t stack_size,
+                               std::function<void()> body) {
+  pthread_attr_t attributes;
+  if (int err = pthread_attr_init(&attributes); err != 0) return fail(std::strerror(err));
+  int err = pthread_attr_setstacksize(&attributes, stack_size);
+  ThreadStart start{std::string(name), std::move(body)};
+  pthread_t thread{};
+  if (err == 0) err = pthread_create(&thread, &attributes, thread_main, &start);
+  pthread_attr_destroy(&attributes);
+  if (err != 0) return fail(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
+  pthread_join(thread, nullptr);
+  return {};
+}
+
+}  // namespace orlith::posix

@@ -1,0 +1,239 @@
+"""Runs the desktop shell for real: a virtual X display of its own, the local stand-in of the
+platform's site, and the shell's process, looked at from outside through orlith-x11-probe.
+
+Used by the end-to-end cases (e2e_cases.py) and the round-trip benchmark.
+"""
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools" / "stand-in"))
+import stand_in  # noqa: E402
+
+PAGES = Path(__file__).resolve().parent / "pages"
+SCREEN = (1920, 1080)
+# The password pages/sign_in.html signs in with.
+DEMO_PASSWORD = "orlith-demo"
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_equal(actual, expected, what):
+    if actual != expected:
+        raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+class VirtualDisplay:
+    """An Xvfb server on a display number it picks itself, so runs never collide."""
+
+    def __init__(self, width=SCREEN[0], height=SCREEN[1]):
+        self._log = tempfile.NamedTemporaryFile(prefix="orlith-xvfb-", suffix=".log")
+        # Numbers well above the ones desktops use; a number another server holds (its lock
+        # file exists, or it is starting) makes this one fail fast, and the next is tried.
+        for number in range(110, 200):
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            if self._start(number, width, height):
+                return
+        raise Failure("Xvfb did not start: " + self.log_text()[-2000:])
+
+    def _start(self, number, width, height):
+        self.name = f":{number}"
+        self.process = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=self._log)
+        if self._accepts_connections(number):
+            return True
+        self.stop()
+        return False
+
+    def log_text(self):
+        return Path(self._log.name).read_text(errors="replace")
+
+    def _accepts_connections(self, number, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                return False
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+                try:
+                    probe.connect(f"/tmp/.X11-unix/X{number}")
+                    return True
+                except OSError:
+                    time.sleep(0.05)
+        return False
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Site:
+    """The stand-in site on its fixed ports, collecting what pages report."""
+
+    def __init__(self, build_dir: Path, login_redirect=None):
+        certificates = build_dir / "stand-in"
+        self._condition = threading.Condition()
+        self._reports = []
+        self.server = stand_in.start(cert=certificates / "certificate.pem", key=certificates / "key.pem",
+                                     extra_dir=PAGES, login_redirect=login_redirect,
+                                     on_report=self._received, demo_password=DEMO_PASSWORD,
+                                     quiet=True)
+
+    def _received(self, report):
+        with self._condition:
+            self._reports.append(report)
+            self._condition.notify_all()
+
+    def set_login_redirect(self, path):
+        self.server.login_redirect = path
+
+    def wait_report(self, predicate, timeout=30, what="a report"):
+        """The first report, received so far or later, that `predicate` accepts."""
+        deadline = time.monotonic() + timeout
+        with self._condition:
+            while True:
+                for report in self._reports:
+                    if predicate(report):
+                        self._reports.remove(report)
+                        return report
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure(f"no {what} within {timeout} s; reports so far: {self._reports!r}")
+                self._condition.wait(left)
+
+    def stop(self):
+        self.server.stop()
+
+
+class Shell:
+    """One run of a shell executable on a display, with a profile folder (its home)."""
+
+    def __init__(self, executable: Path, probe: Path, display: VirtualDisplay, home: Path):
+        self.probe_path = probe
+        self.display = display
+        home.mkdir(parents=True, exist_ok=True)
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(home),
+            "XDG_DATA_HOME": str(home / ".local" / "share"),
+            "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_CACHE_HOME": str(home / ".cache"),
+            "XDG_RUNTIME_DIR": str(home / "runtime"),
+            "DISPLAY": display.name,
+            "GDK_BACKEND": "x11",
+            # No accessibility bus on a test display.
+            "NO_AT_BRIDGE": "1",
+        }
+        (home / "runtime").mkdir(mode=0o700, exist_ok=True)
+        self.process = subprocess.Popen([str(executable)], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self._stderr = []
+        self._stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self._stderr_reader.start()
+        self.window = None
+
+    def _read_stderr(self):
+        for line in self.process.stderr:
+            self._stderr.append(line.decode("utf-8", "replace").rstrip("\n"))
+
+    @property
+    def stderr(self):
+        return list(self._stderr)
+
+    def probe(self, *arguments, timeout=30):
+        result = subprocess.run([str(self.probe_path), *map(str, arguments)],
+                                env={**os.environ, "DISPLAY": self.display.name},
+                                capture_output=True, text=True, timeout=timeout)
+        if result.returncode != 0:
+            raise Failure(f"probe {' '.join(map(str, arguments))} failed: {result.stderr.strip()}")
+        return json.loads(result.stdout)
+
+    def wait_window(self, timeout_ms=20000):
+        self.window = self.probe("wait-window", "--pid", self.process.pid, "--timeout-ms", timeout_ms,
+                                 timeout=timeout_ms / 1000 + 10)["window"]
+        return self.window
+
+    def info(self):
+        return self.probe("info", self.window)
+
+    def close(self):
+        self.probe("close", self.window)
+
+    def wait_exit(self, timeout=20):
+        try:
+            status = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the shell did not exit within {timeout} s; stderr: {self.stderr}")
+        self._stderr_reader.join(5)
+        return status
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Bench:
+    """Everything one case needs: build outputs, a display, the site and a scratch folder."""
+
+    def __init__(self, build_dir: Path, login_redirect=None, executable: Path | None = None):
+        self.build_dir = build_dir
+        self.executable = executable or build_dir / "src" / "orlith-stand-in"
+        self.probe = build_dir / "tests" / "e2e" / "orlith-x11-probe"
+        for needed in (self.executable, self.probe):
+            check(needed.exists(), f"{needed} is not built")
+        self.scratch = Path(tempfile.mkdtemp(prefix="orlith-e2e-"))
+        self.display = VirtualDisplay()
+        try:
+            self.site = Site(build_dir, login_redirect)
+        except BaseException:
+            self.display.stop()
+            raise
+        self.shells = []
+
+    def start_shell(self, home_name="home"):
+        shell = Shell(self.executable, self.probe, self.display, self.scratch / home_name)
+        self.shells.append(shell)
+        shell.wait_window()
+        return shell
+
+    def close(self):
+        for shell in self.shells:
+            shell.stop()
+        self.site.stop()
+        self.display.stop()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
