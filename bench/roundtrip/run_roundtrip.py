@@ -33,7 +33,7 @@ def measure(bench: Bench, transport: str, rounds: int):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", type=Path, required=True)
-    parser.add_argument("--rounds", type=int, default=200, help="batches of 20 calls of each kind")
+    parser.add_argument("--rounds", type=int, default=200, help="batches of 50 calls of each kind")
     args = parser.parse_args()
     build = args.build_dir.resolve()
     results = {}

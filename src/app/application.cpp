@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "acl/command_route.hpp"
+#include "app/dispatch_scope.hpp"
 #include "app/invoke_key.hpp"
 #include "app/shell_events.hpp"
 #include "bridge/bridge_scripts.hpp"
@@ -146,13 +147,16 @@ void Application::on_ipc_request(ShellWindow& window, HttpRequest request,
   auto read = read_ipc_request(request);
   if (auto* immediate = std::get_if<HttpResponse>(&read)) return responder->respond(std::move(*immediate));
   EventLoop& loop = m_platform.loop;
+  auto scope = std::make_shared<DispatchScope>();
   handle_invoke(window, std::get<InvokeRequest>(std::move(read)),
-                [&loop, responder](InvokeAnswer answer) {
+                [&loop, responder, scope](InvokeAnswer answer) {
                   // The exchange is completed on the UI thread, whichever thread answered.
+                  if (scope->answering_inline()) return responder->respond(ipc_answer_response(answer));
                   loop.post([responder, answer = std::move(answer)] {
                     responder->respond(ipc_answer_response(answer));
                   });
                 });
+  scope->close();
   // A dropped call (wrong invoke key) leaves the exchange open until the responder goes; the
   // page's callbacks never run.
 }
@@ -169,12 +173,17 @@ void Application::on_web_message(ShellWindow& window, const std::string& text,
   const bool channel_allowed =
       posted->request.command != kChannelFetchCommand && !posted->custom_protocol_ipc_blocked;
   const std::string webview = window.webview_label();
+  auto scope = std::make_shared<DispatchScope>();
   handle_invoke(window, std::move(posted->request),
-                [this, webview, callback, error, channel_allowed](InvokeAnswer answer) {
-                  const std::string script =
+                [this, webview, callback, error, channel_allowed, scope](InvokeAnswer answer) {
+                  std::string script =
                       message_answer_script(answer, callback, error, channel_allowed, m_channel_data);
-                  (void)m_page_scripts->evaluate_later(webview, script);
+                  if (scope->answering_inline())
+                    (void)m_page_scripts->evaluate_in_turn(webview, std::move(script));
+                  else
+                    (void)m_page_scripts->evaluate_later(webview, std::move(script));
                 });
+  scope->close();
 }
 
 void Application::handle_invoke(ShellWindow& window, InvokeRequest request,

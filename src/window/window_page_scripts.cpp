@@ -12,11 +12,21 @@ Result<void> WindowPageScripts::evaluate_now(const std::string& webview_label,
 
 Result<void> WindowPageScripts::evaluate_later(const std::string& webview_label, std::string script) {
   // Tasks run in posting order, so scripts for one page keep the order they were issued in.
+  m_queued.fetch_add(1);
   const bool posted = m_loop.post([this, webview_label, script = std::move(script)] {
     (void)evaluate_now(webview_label, script);
+    m_queued.fetch_sub(1);
   });
-  if (!posted) return fail("the event loop has stopped");
+  if (!posted) {
+    m_queued.fetch_sub(1);
+    return fail("the event loop has stopped");
+  }
   return {};
+}
+
+Result<void> WindowPageScripts::evaluate_in_turn(const std::string& webview_label, std::string script) {
+  if (m_queued.load() == 0) return evaluate_now(webview_label, script);
+  return evaluate_later(webview_label, std::move(script));
 }
 
 }  // namespace orlith

@@ -1,5 +1,8 @@
 #pragma once
 // Scripts evaluated in the pages of the manager's windows.
+#include <atomic>
+#include <cstddef>
+
 #include "bridge/page_scripts.hpp"
 #include "platform/event_loop.hpp"
 #include "window/window_manager.hpp"
@@ -12,8 +15,11 @@ class WindowPageScripts final : public PageScripts {
 
   Result<void> evaluate_now(const std::string& webview_label, const std::string& script) override;
   Result<void> evaluate_later(const std::string& webview_label, std::string script) override;
+  Result<void> evaluate_in_turn(const std::string& webview_label, std::string script) override;
 
  private:
+  // Scripts posted to the loop and not evaluated yet, for every page together.
+  std::atomic<std::size_t> m_queued{0};
   WindowManager& m_windows;
   EventLoop& m_loop;
 };

@@ -4,8 +4,9 @@
     show_shell.py --build-dir BUILD
 
 With a display ($DISPLAY set) the shell opens there and this script returns when the window is
-closed. Without one it starts a virtual display, opens the shell on it, waits for the sign-in
-page, writes a screenshot (PNG), says where it is, and closes the shell.
+closed. Without one it starts a virtual display, opens the shell on it, writes screenshots
+(PNG) of the sign-in page and, signed in as the demo user, of the demo page, says where they
+are, and closes the shell.
 """
 from __future__ import annotations
 
@@ -32,21 +33,39 @@ def on_own_display(build: Path) -> int:
         site.stop()
 
 
+def wait_for_page(shell, timeout=30):
+    deadline = time.monotonic() + timeout
+    while shell.probe("count-colour", shell.window, MARKER)["count"] == 0:
+        if time.monotonic() > deadline:
+            raise Failure(f"the page did not show; shell stderr: {shell.stderr}")
+        time.sleep(0.2)
+    time.sleep(1)  # the rest of the page paints after the banner
+
+
+def screenshot(shell, path: Path):
+    shot = shell.probe("screenshot", "root", path)
+    print(f"screenshot: {path} ({shot['width']}x{shot['height']})", flush=True)
+
+
 def on_virtual_display(build: Path) -> int:
     screenshots = build / "screenshots"
     screenshots.mkdir(exist_ok=True)
+    print("no display: opening the shell on a virtual one", flush=True)
     with Bench(build) as bench:
         shell = bench.start_shell()
-        deadline = time.monotonic() + 30
-        while shell.probe("count-colour", shell.window, MARKER)["count"] == 0:
-            if time.monotonic() > deadline:
-                raise Failure(f"the sign-in page did not show; shell stderr: {shell.stderr}")
-            time.sleep(0.2)
-        time.sleep(1)  # the rest of the page paints after the banner
-        path = screenshots / "stand-in-login.png"
-        shot = shell.probe("screenshot", "root", path)
-        print(f"screenshot of the shell on a virtual display: {path} "
-              f"({shot['width']}x{shot['height']})", flush=True)
+        wait_for_page(shell)
+        screenshot(shell, screenshots / "stand-in-login.png")
+        shell.close()
+        status = shell.wait_exit()
+        if status != 0:
+            return status
+
+        # Once more, signed in as the demo user: the page that uses the bridge and the menu bar.
+        bench.site.set_login_redirect("/e2e/sign_in.html")
+        shell = bench.start_shell(home_name="signed-in")
+        bench.site.wait_report(lambda r: r.get("page") == "app", what="the demo page")
+        wait_for_page(shell)
+        screenshot(shell, screenshots / "stand-in-app.png")
         shell.close()
         return shell.wait_exit()
 
