@@ -116,25 +116,26 @@ def check_families(report, home: Path):
     check(results["menu items"]["ok"], f"menu items: {results['menu items']}")
 
 
-def case_families_http(bench: Bench):
-    """Every command family from the page over the HTTP transport."""
-    bench.site.set_login_redirect("/e2e/families.html")
+def run_families(bench: Bench, query=""):
+    bench.site.set_login_redirect("/e2e/families.html" + query)
     shell = bench.start_shell()
     report = bench.site.wait_report(lambda r: r.get("page") == "families", what="families report")
-    check_equal(report["blocked"], [], "fetches the page's policy blocked")
     check_families(report, bench.scratch / "home")
     close_and_expect_exit(shell)
+    return report
+
+
+def case_families_http(bench: Bench):
+    """Every command family from the page over the HTTP transport."""
+    report = run_families(bench)
+    check_equal(report["blocked"], [], "fetches the page's policy blocked")
 
 
 def case_families_messages(bench: Bench):
     """The same calls when the page may not fetch the ipc scheme: posted messages carry them."""
-    bench.site.set_login_redirect("/e2e/families.html?csp=block-ipc")
-    shell = bench.start_shell()
-    report = bench.site.wait_report(lambda r: r.get("page") == "families", what="families report")
+    report = run_families(bench, "?csp=block-ipc")
     check(report["blocked"] and all(uri.startswith("ipc:") for uri in report["blocked"]),
           f"the HTTP transport was not blocked: {report['blocked']}")
-    check_families(report, bench.scratch / "home")
-    close_and_expect_exit(shell)
 
 
 def case_resize_event(bench: Bench):
@@ -163,6 +164,22 @@ def case_close_with_listener(bench: Bench):
     check(shell.process.poll() is None, "the shell exited although the page took the close over")
     check(shell.info()["viewable"], "the window went away although the page took the close over")
     # The page removed its listener when it got the event.
+    close_and_expect_exit(shell)
+
+
+def case_menu_shortcut(bench: Bench):
+    """A native menu bar the page builds: its item's shortcut, typed on the keyboard, reaches the
+    page as an activation with the item's id."""
+    bench.site.set_login_redirect("/e2e/menu.html")
+    shell = bench.start_shell()
+    ready = bench.site.wait_report(lambda r: r.get("page") == "menu", what="menu report")
+    check("error" not in ready, f"the page could not build its menu: {ready}")
+    info = shell.info()
+    # Keys go to the window under the pointer when no window manager hands out the focus.
+    shell.probe("warp", info["x"] + info["width"] // 2, info["y"] + info["height"] // 2)
+    shell.probe("key", "ctrl+shift+e")
+    activated = bench.site.wait_report(lambda r: r.get("event") == "activated", what="menu activation")
+    check_equal(activated["id"], "e2e.export", "activated item")
     close_and_expect_exit(shell)
 
 

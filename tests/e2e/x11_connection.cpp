@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <bit>
@@ -334,6 +335,33 @@ Result<void> X11Connection::warp_pointer(int x, int y) const {
   begin_requests();
   XWarpPointer(m_display.get(), None, root(), 0, 0, 0, 0, x, y);
   return end_requests("moving the pointer");
+}
+
+Result<void> X11Connection::press_keys(const std::vector<KeySym>& keys) const {
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(m_display.get(), &event_base, &error_base, &major, &minor))
+    return fail("the X server has no XTEST extension");
+  std::vector<KeyCode> codes;
+  for (KeySym key : keys) {
+    const KeyCode code = XKeysymToKeycode(m_display.get(), key);
+    if (code == 0) return fail(std::string("no key for ") + XKeysymToString(key));
+    codes.push_back(code);
+  }
+  begin_requests();
+  for (KeyCode code : codes) XTestFakeKeyEvent(m_display.get(), code, True, CurrentTime);
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(m_display.get(), *it, False, CurrentTime);
+  return end_requests("pressing keys");
+}
+
+Result<void> X11Connection::click(int x, int y) const {
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(m_display.get(), &event_base, &error_base, &major, &minor))
+    return fail("the X server has no XTEST extension");
+  begin_requests();
+  XTestFakeMotionEvent(m_display.get(), -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(m_display.get(), Button1, True, CurrentTime);
+  XTestFakeButtonEvent(m_display.get(), Button1, False, CurrentTime);
+  return end_requests("clicking");
 }
 
 }  // namespace orlith::e2e

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "rgb_image.hpp"
@@ -53,6 +54,10 @@ class X11Connection {
   Result<RgbImage> capture(Window window) const;
   Result<PointerPosition> pointer() const;
   Result<void> warp_pointer(int x, int y) const;
+  // Real input through the XTEST extension, as a keyboard and a mouse would give it: the keys
+  // pressed in order and released in reverse (modifiers first), a left click at a root point.
+  Result<void> press_keys(const std::vector<KeySym>& keys) const;
+  Result<void> click(int x, int y) const;
 
  private:
   struct Closer {

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include <X11/keysym.h>
+
 #include "json_text.hpp"
 #include "png_writer.hpp"
 #include "rgb_image.hpp"
@@ -32,6 +34,8 @@ constexpr const char* kUsage =
     "  count-colour ID|root #rrggbb\n"
     "  cursor\n"
     "  warp X Y\n"
+    "  key COMBO          e.g. ctrl+shift+e (XTEST)\n"
+    "  click X Y          a left click at a root point (XTEST)\n"
     "Window ids are decimal. The display is $DISPLAY.\n";
 
 constexpr long kDefaultTimeoutMs = 10000;
@@ -71,7 +75,34 @@ struct Warp {
   int x = 0;
   int y = 0;
 };
-using Request = std::variant<WaitWindow, Info, Resize, Close, Screenshot, CountColour, Cursor, Warp>;
+struct Keys {
+  std::vector<KeySym> keys;
+};
+struct Click {
+  int x = 0;
+  int y = 0;
+};
+using Request =
+    std::variant<WaitWindow, Info, Resize, Close, Screenshot, CountColour, Cursor, Warp, Keys, Click>;
+
+// "ctrl+shift+e": modifier names, then one key by its X name ("e", "F5", "Return").
+std::optional<Keys> parse_keys(std::string_view combo) {
+  Keys keys;
+  while (!combo.empty()) {
+    const auto plus = combo.find('+');
+    const std::string name(combo.substr(0, plus));
+    combo = plus == std::string_view::npos ? std::string_view{} : combo.substr(plus + 1);
+    KeySym key = NoSymbol;
+    if (name == "ctrl") key = XK_Control_L;
+    else if (name == "shift") key = XK_Shift_L;
+    else if (name == "alt") key = XK_Alt_L;
+    else key = XStringToKeysym(name.c_str());
+    if (key == NoSymbol) return std::nullopt;
+    keys.keys.push_back(key);
+  }
+  if (keys.keys.empty()) return std::nullopt;
+  return keys;
+}
 
 // A whole decimal number within [low, high]; spaces and trailing text are refused.
 template <class T>
@@ -147,6 +178,12 @@ std::optional<Request> parse_request(const std::vector<std::string_view>& args) 
     auto x = parse_number<int>(args[1], -kMaxEdge, kMaxEdge);
     auto y = parse_number<int>(args[2], -kMaxEdge, kMaxEdge);
     if (x && y) return Request{Warp{*x, *y}};
+  } else if (command == "key" && operands == 1) {
+    if (auto keys = parse_keys(args[1])) return Request{*keys};
+  } else if (command == "click" && operands == 2) {
+    auto x = parse_number<int>(args[1], -kMaxEdge, kMaxEdge);
+    auto y = parse_number<int>(args[2], -kMaxEdge, kMaxEdge);
+    if (x && y) return Request{Click{*x, *y}};
   }
   return std::nullopt;
 }
@@ -247,6 +284,12 @@ class Runner {
 
   Result<std::string> operator()(const Warp& request) const {
     return ok_or_error(m_x11.warp_pointer(request.x, request.y));
+  }
+
+  Result<std::string> operator()(const Keys& request) const { return ok_or_error(m_x11.press_keys(request.keys)); }
+
+  Result<std::string> operator()(const Click& request) const {
+    return ok_or_error(m_x11.click(request.x, request.y));
   }
 
  private:

@@ -1,8 +1,9 @@
 #include "platform/gtk/gtk_menu_icon.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <string>
+
+#include "platform/gtk/rgba_pixbuf.hpp"
 
 namespace orlith::gtk {
 namespace {
@@ -115,16 +116,8 @@ const char* freedesktop_icon_name(std::string_view native_name) {
 }
 
 GdkPixbuf* pixbuf_from_rgba(const MenuIconImage& image) {
-  // GdkPixbuf sizes are ints, with a row stride of width x 4.
-  if (!image.rgba || image.width == 0 || image.height == 0 || image.width > INT_MAX / 4 ||
-      image.height > INT_MAX)
-    return nullptr;
-  if (image.rgba->size() != std::size_t{image.width} * image.height * 4) return nullptr;
-  GBytes* bytes = g_bytes_new(image.rgba->data(), image.rgba->size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
+  if (!image.rgba) return nullptr;
+  return pixbuf_from_rgba(*image.rgba, image.width, image.height);
 }
 
 GtkWidget* menu_icon_widget(const MenuIcon& icon, int scale_factor) {

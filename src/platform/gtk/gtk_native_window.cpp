@@ -5,6 +5,7 @@
 
 #include "platform/gtk/gdk_monitors.hpp"
 #include "platform/gtk/gtk_theme.hpp"
+#include "platform/gtk/rgba_pixbuf.hpp"
 
 namespace orlith::gtk {
 namespace {
@@ -23,20 +24,6 @@ std::uint32_t to_physical_size(double logical, int scale) {
 int to_logical(double value) {
   if (!(value > 0)) return 1;  // GTK wants at least one pixel
   return value >= 1e6 ? 1000000 : static_cast<int>(std::lround(value));
-}
-
-// The pixels are copied: the window icon outlives the shell's buffer.
-GdkPixbuf* pixbuf_from_rgba(const WindowIconPixels& icon) {
-  if (icon.width == 0 || icon.height == 0 ||
-      icon.rgba.size() != std::size_t{icon.width} * icon.height * 4)
-    return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height),
-                                                static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
 }
 
 GtkNativeWindow* self_of(gpointer data) { return static_cast<GtkNativeWindow*>(data); }
@@ -69,7 +56,7 @@ GtkNativeWindow::~GtkNativeWindow() {
 
 void GtkNativeWindow::apply(const WindowAttributes& a) {
   gtk_window_set_title(m_window, a.title.c_str());
-  if (GdkPixbuf* icon = pixbuf_from_rgba(a.icon)) {
+  if (GdkPixbuf* icon = pixbuf_from_rgba(a.icon.rgba, a.icon.width, a.icon.height)) {
     gtk_window_set_icon(m_window, icon);
     g_object_unref(icon);
   }
