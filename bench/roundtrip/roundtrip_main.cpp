@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/application.hpp"
+#include "bridge/ipc_request.hpp"
 #include "config/site.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
@@ -25,10 +26,9 @@ class BareRelay final : public WebViewEventSink {
   void on_scheme_request(const std::string& scheme, HttpRequest request,
                          std::shared_ptr<SchemeResponder> responder) override {
     if (scheme != "bare") return m_shell.on_scheme_request(scheme, std::move(request), std::move(responder));
-    responder->respond(HttpResponse{
-        .status = 200,
-        .headers = {{"Access-Control-Allow-Origin", "*"}, {"Content-Type", "text/plain"}},
-        .body = "\"Orlith\""});
+    // The same answer, headers and all, that the shell gives plugin:app|name.
+    static const HttpResponse answer = ipc_answer_response(JsonSuccess{"\"Orlith\""});
+    responder->respond(answer);
   }
   void on_web_message(const std::string& text, const std::string& page_url) override {
     if (!text.starts_with("bare:")) return m_shell.on_web_message(text, page_url);

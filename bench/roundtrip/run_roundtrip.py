@@ -17,8 +17,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 from harness import Bench, Failure  # noqa: E402
 
 
-def measure(bench: Bench, transport: str, rounds: int):
-    query = f"?rounds={rounds}" + ("&csp=block-ipc" if transport == "message" else "")
+def measure(bench: Bench, transport: str, rounds: int, same: bool):
+    query = f"?rounds={rounds}" + ("&csp=block-ipc" if transport == "message" else "") + ("&check=same" if same else "")
     bench.site.set_login_redirect("/e2e/roundtrip.html" + query)
     shell = bench.start_shell(home_name=f"home-{transport}")
     report = bench.site.wait_report(lambda r: r.get("page") == "roundtrip", timeout=600,
@@ -34,12 +34,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", type=Path, required=True)
     parser.add_argument("--rounds", type=int, default=200, help="batches of 50 calls of each kind")
+    parser.add_argument("--same", action="store_true",
+                        help="measure the bare round trip against itself, to see the method's spread")
     args = parser.parse_args()
     build = args.build_dir.resolve()
     results = {}
     with Bench(build, executable=build / "bench" / "orlith-roundtrip-bench") as bench:
         for transport in ("http", "message"):
-            results[transport] = measure(bench, transport, args.rounds)
+            results[transport] = measure(bench, transport, args.rounds, args.same)
     for transport, result in results.items():
         invoke, bare = result["invoke"], result["bare"]
         print(f"{transport:8} invoke median {invoke['median_ms'] * 1000:7.1f} us  p99 {invoke['p99_ms'] * 1000:7.1f} us"

@@ -13,9 +13,12 @@
 
   const callbacks = new Map();
 
-  // Ids only have to tell apart the calls in flight; collisions are not checked.
+  // Ids only have to tell apart the calls in flight; collisions are not checked. One word is
+  // drawn per id into a buffer kept for the purpose: a typed array per call is a costly
+  // allocation for the engine, on every call a page makes.
+  const idWord = new Uint32Array(1);
   function newCallbackId() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+    return window.crypto.getRandomValues(idWord)[0];
   }
 
   function unregisterCallback(id) {

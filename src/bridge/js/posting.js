@@ -37,11 +37,19 @@
   function sendByHttp(message) {
     const { cmd, callback, error, payload, options } = message;
     const { contentType, data } = processIpcMessage(payload);
-    const headers = new Headers((options && options.headers) || {});
-    headers.set('Content-Type', contentType);
-    headers.set('Shell-Callback', String(callback));
-    headers.set('Shell-Error', String(error));
-    headers.set('Shell-Invoke-Key', invokeKey);
+    const own = {
+      'Content-Type': contentType,
+      'Shell-Callback': String(callback),
+      'Shell-Error': String(error),
+      'Shell-Invoke-Key': invokeKey
+    };
+    // The page's own headers are merged by name, ours winning; without any, a plain object
+    // spares the engine a Headers object per call.
+    let headers = own;
+    if (options && options.headers) {
+      headers = new Headers(options.headers);
+      for (const name of Object.keys(own)) headers.set(name, own[name]);
+    }
     // A plain array of numbers is sent as those bytes.
     const body = Array.isArray(data) ? new Uint8Array(data) : data;
     fetchRequest(window.__SHELL_INTERNALS__.convertFileSrc(cmd, 'ipc'), {
