@@ -1,5 +1,6 @@
 #include "platform/gtk/gdk_monitors.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace orlith::gtk {

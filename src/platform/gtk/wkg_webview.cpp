@@ -1,6 +1,6 @@
 #include "platform/gtk/wkg_webview.hpp"
 
-#include <cmath>
+#include <algorithm>
 
 #include "platform/posix/posix_system.hpp"
 
