@@ -138,6 +138,8 @@ void MenuFamily::handle(Invocation call, Resolver resolver) {
 }
 
 void MenuFamily::on_activated(const std::string& menu_id) {
+  // A check item flips when picked, as the window system shows it; the page reads the new state.
+  m_attachments.toggle_check_items(menu_id);
   // An id nobody registered a channel for is not an error: nothing listens.
   if (auto channel = m_channels.find(menu_id)) (void)channel->send(Json(menu_id));
 }
@@ -406,6 +408,7 @@ Result<Json> MenuFamily::popup(const Invocation& call, const CommandArgs& args) 
     if (!window) return Json();
     auto menu = find_menu_object(table(call), *rid, *kind);
     if (!menu) return std::unexpected(menu.error());
+    m_attachments.note_popup(*menu);
     m_services.platform.menus.popup(*window->native(), (*menu)->snapshot(), *at);
     return Json();
   });

@@ -1,5 +1,6 @@
 #include "commands/menu/menu_attachments.hpp"
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,40 @@ void MenuAttachments::republish(const MenuObject& changed) {
     if (window && window->native() && !window->destroyed())
       m_native.set_window_menu(*window->native(), menu->snapshot());
   }
+}
+
+void MenuAttachments::note_popup(const std::shared_ptr<MenuObject>& menu) {
+  std::lock_guard lock(m_mutex);
+  m_last_popup = menu;
+}
+
+namespace {
+
+// An item may sit in several menus, or twice in one: each object flips once.
+void collect_check_items(const MenuObject& node, std::string_view id,
+                         std::set<MenuObject*>& found, std::set<const MenuObject*>& visited) {
+  if (!visited.insert(&node).second) return;
+  for (const auto& item : node.items()) {
+    if (item->kind() == MenuKind::Check && item->id() == id) found.insert(item.get());
+    if (item->holds_items()) collect_check_items(*item, id, found, visited);
+  }
+}
+
+}  // namespace
+
+void MenuAttachments::toggle_check_items(std::string_view id) {
+  std::vector<std::shared_ptr<MenuObject>> shown;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_app_menu) shown.push_back(m_app_menu);
+    for (const auto& [label, menu] : m_window_menus) shown.push_back(menu);
+    if (auto popup = m_last_popup.lock()) shown.push_back(std::move(popup));
+  }
+  std::set<MenuObject*> found;
+  std::set<const MenuObject*> visited;
+  for (const auto& menu : shown) collect_check_items(*menu, id, found, visited);
+  // The native menus show the new state already; nothing is shown again.
+  for (MenuObject* item : found) item->set_checked(!item->checked());
 }
 
 }  // namespace orlith

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "commands/menu/menu_object.hpp"
 #include "platform/menu_system.hpp"
@@ -22,6 +23,11 @@ class MenuAttachments {
   std::shared_ptr<MenuObject> set_window_menu(ShellWindow& window, std::shared_ptr<MenuObject> menu);
   // Shows again every attached menu that holds `changed` (or is it). UI thread.
   void republish(const MenuObject& changed);
+  // The context menu opened last; it stays known only while something else holds it.
+  void note_popup(const std::shared_ptr<MenuObject>& menu);
+  // The user picked `id`: its check items in the shown menus take the state the window system
+  // gave them on that pick, the opposite of before. UI thread.
+  void toggle_check_items(std::string_view id);
 
  private:
   NativeMenus& m_native;
@@ -30,6 +36,7 @@ class MenuAttachments {
   std::mutex m_mutex;
   std::shared_ptr<MenuObject> m_app_menu;
   std::map<std::string, std::shared_ptr<MenuObject>, std::less<>> m_window_menus;
+  std::weak_ptr<MenuObject> m_last_popup;
 };
 
 }  // namespace orlith

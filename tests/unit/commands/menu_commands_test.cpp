@@ -512,6 +512,35 @@ TEST_F(MenuCommands, ActivationReachesThePageOverTheItemsChannel) {
       std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(43, {message: \"save\", index: 0})"});
 }
 
+TEST_F(MenuCommands, PickingACheckItemFlipsItWhereverItIsShown) {
+  const Json bar_item = create("Check", {{"id", "wrap"}, {"text", "Wrap"}, {"checked", false}});
+  const Json context_item = create("Check", {{"id", "pin"}, {"text", "Pin"}, {"checked", true}});
+  const Json hidden_item = create("Check", {{"id", "hidden"}, {"text", "Hidden"}});
+  const Json bar = create("Menu", {{"items", Json::array({pair(bar_item, "Check")})}});
+  ASSERT_EQ(call("set_as_window_menu", {{"rid", bar[0]}}), nullptr);
+  const Json context = create("Menu", {{"items", Json::array({pair(context_item, "Check")})}});
+  (void)popped_up(context, "Menu");
+  auto pick = [&](const std::string& id) {
+    shell.on_ui_thread([&] { shell.machine().menus().activate(id); });
+    shell.settle();
+  };
+  const std::vector<std::pair<std::string, std::vector<bool>>> steps = {
+      // wrap, pin, hidden after each pick
+      {"wrap", {true, true, false}},
+      {"pin", {true, false, false}},
+      {"wrap", {false, false, false}},
+      // An item in no shown menu cannot be picked; an id reported anyway changes nothing.
+      {"hidden", {false, false, false}},
+  };
+  for (const auto& [id, expected] : steps) {
+    SCOPED_TRACE(id);
+    pick(id);
+    EXPECT_EQ(call("is_checked", {{"rid", bar_item[0]}}), expected[0]);
+    EXPECT_EQ(call("is_checked", {{"rid", context_item[0]}}), expected[1]);
+    EXPECT_EQ(call("is_checked", {{"rid", hidden_item[0]}}), expected[2]);
+  }
+}
+
 TEST(TrayCommands, GrantedKeysFindNoFamily) {
   TestShell shell;
   for (const char* command :
