@@ -1,6 +1,6 @@
 // The whole stand-in shell in its GTK window, plus two bare channels through the same web
-// engine that do nothing but answer: a custom scheme "bare" answered at once, and posted
-// messages starting with "bare:" answered by evaluating a script. The round-trip page measures
+// engine that do nothing but answer: a custom scheme "bare" answered at once with the shell's
+// own answer, and posted messages "bare:<id>:..." answered by evaluating a script. The round-trip page measures
 // an invoke against these bare round trips on the same transport, in the same run.
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +32,9 @@ class BareRelay final : public WebViewEventSink {
   }
   void on_web_message(const std::string& text, const std::string& page_url) override {
     if (!text.starts_with("bare:")) return m_shell.on_web_message(text, page_url);
-    const std::string id = text.substr(5);
-    if (m_view && id.find_first_not_of("0123456789") == std::string::npos)
+    // "bare:<id>:<anything>": only the id is read; the rest is there for its length.
+    const std::string id = text.substr(5, text.find(':', 5) - 5);
+    if (m_view && !id.empty() && id.find_first_not_of("0123456789") == std::string::npos)
       (void)m_view->evaluate_script("window.__bareAnswer(" + id + ", \"Orlith\")");
   }
   bool on_navigation_starting(const std::string& url) override { return m_shell.on_navigation_starting(url); }

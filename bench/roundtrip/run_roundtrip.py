@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The real round trip of an invoke, in the GTK shell against the stand-in site, compared with
-the engine's bare round trip on the same transport in the same run.
+the engine's bare round trips on the same transport in the same run: `bare` carries the same
+bytes as the invoke with nothing of the shell in between, `minimal` is the smallest exchange.
 
     run_roundtrip.py --build-dir BUILD [--rounds N]
 
@@ -42,12 +43,19 @@ def main():
     with Bench(build, executable=build / "bench" / "orlith-roundtrip-bench") as bench:
         for transport in ("http", "message"):
             results[transport] = measure(bench, transport, args.rounds, args.same)
+    def us(ms):
+        return f"{ms * 1000:6.0f} us"
+
     for transport, result in results.items():
-        invoke, bare = result["invoke"], result["bare"]
-        print(f"{transport:8} invoke median {invoke['median_ms'] * 1000:7.1f} us  p99 {invoke['p99_ms'] * 1000:7.1f} us"
-              f" | bare median {bare['median_ms'] * 1000:7.1f} us  p99 {bare['p99_ms'] * 1000:7.1f} us"
-              f" | ratio median {invoke['median_ms'] / bare['median_ms']:.3f}  p99 {invoke['p99_ms'] / bare['p99_ms']:.3f}"
-              f" ({invoke['batches']} batches of {invoke['batch']})")
+        invoke = result["invoke"]
+        print(f"{transport}: {invoke['batches']} batches of {invoke['batch']} calls of each kind")
+        for kind in ("invoke", "bare", "minimal"):
+            figures = result[kind]
+            line = f"  {kind:8} median {us(figures['median_ms'])}  p99 {us(figures['p99_ms'])}"
+            if kind != "invoke":
+                line += (f"  | invoke / {kind}: median {invoke['median_ms'] / figures['median_ms']:.3f}"
+                         f"  p99 {invoke['p99_ms'] / figures['p99_ms']:.3f}")
+            print(line)
     print(json.dumps(results))
     return 0
 
