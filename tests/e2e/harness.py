@@ -150,7 +150,7 @@ class Shell:
         }
         (home / "runtime").mkdir(mode=0o700, exist_ok=True)
         self.process = subprocess.Popen([str(executable)], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self._stderr = []
         self._stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
         self._stderr_reader.start()
