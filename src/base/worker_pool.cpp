@@ -64,7 +64,7 @@ std::size_t WorkerPool::unfinished() const {
 }
 
 void WorkerPool::set_idle_listener(std::function<void()> listener) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(m_listener_mutex);
   m_idle_listener = std::move(listener);
 }
 
@@ -79,12 +79,16 @@ void WorkerPool::work() {
       m_queue.pop_front();
     }
     task();
-    std::function<void()> on_idle;
+    bool idle = false;
     {
       std::lock_guard lock(m_mutex);
-      if (--m_unfinished == 0) on_idle = m_idle_listener;
+      idle = --m_unfinished == 0;
     }
-    if (on_idle) on_idle();
+    if (idle) {
+      // The listener in place now, not one copied earlier: its owner may be gone by then.
+      std::lock_guard lock(m_listener_mutex);
+      if (m_idle_listener) m_idle_listener();
+    }
   }
 }
 

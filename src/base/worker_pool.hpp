@@ -31,7 +31,8 @@ class WorkerPool {
   // Tasks queued or running.
   std::size_t unfinished() const;
   // Called (on a worker) each time the last unfinished task completes. The headless host uses it
-  // to know when everything an input line caused has finished.
+  // to know when everything an input line caused has finished. Once this returns, no call of
+  // the listener it replaced is running or will start, so its owner may go.
   void set_idle_listener(std::function<void()> listener);
 
  private:
@@ -42,6 +43,8 @@ class WorkerPool {
   std::deque<std::function<void()>> m_queue;
   std::size_t m_unfinished = 0;
   bool m_stopping = false;
+  // Held while the listener is replaced or called; never together with m_mutex.
+  std::mutex m_listener_mutex;
   std::function<void()> m_idle_listener;
   std::vector<std::thread> m_workers;
 };
