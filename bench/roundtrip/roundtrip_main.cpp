@@ -68,12 +68,8 @@ class EngineWithBareChannels final : public WebEngine {
 }  // namespace
 
 int main() {
-  gtk::GtkPlatformOptions options;
-  if (auto certificate = app_host_extra_certificate()) {
-    options.trusted_certificate_pem = std::string(*certificate);
-    options.trusted_certificate_host = std::string(app_host().substr(0, app_host().find(':')));
-  }
-  auto desktop = gtk::GtkPlatform::create(std::move(options));
+  auto desktop =
+      gtk::GtkPlatform::create(gtk::GtkPlatformOptions::for_site(app_host(), app_host_extra_certificate()));
   if (!desktop) {
     std::fprintf(stderr, "%s\n", desktop.error().message.c_str());
     return 1;

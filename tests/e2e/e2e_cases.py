@@ -16,30 +16,17 @@ import time
 import traceback
 from pathlib import Path
 
-from harness import SCREEN, Bench, Failure, check, check_equal
+from harness import MARKER, SCREEN, Bench, Failure, check, check_equal
 
 TITLE = "Orlith - Business Management Platform"
 SIZE = (1400, 900)
 MIN_SIZE = (1024, 700)
-MARKER = "#128c7e"
 ALL_CODES = ", ".join(str(code) for code in range(1, 24))
 
 
 def close_and_expect_exit(shell, status=0):
     shell.close()
     check_equal(shell.wait_exit(), status, "exit status")
-
-
-def wait_for_marker(shell, timeout=30):
-    """The page has rendered once its marker colour is on screen."""
-    deadline = time.monotonic() + timeout
-    while True:
-        counted = shell.probe("count-colour", shell.window, MARKER)
-        if counted["count"] > 0:
-            return counted
-        if time.monotonic() > deadline:
-            raise Failure(f"the page's marker colour never showed; stderr: {shell.stderr}")
-        time.sleep(0.2)
 
 
 def case_startup(bench: Bench):
@@ -51,14 +38,14 @@ def case_startup(bench: Bench):
     check_equal((info["min_width"], info["min_height"]), MIN_SIZE, "minimum size")
     check_equal((info["x"], info["y"]), ((SCREEN[0] - SIZE[0]) // 2, (SCREEN[1] - SIZE[1]) // 2),
                 "centred position")
-    wait_for_marker(shell)
+    shell.wait_for_marker()
     close_and_expect_exit(shell)
 
 
 def case_screenshot(bench: Bench):
     """The login page as it shows: not blank, the marker banner across the top."""
     shell = bench.start_shell()
-    wait_for_marker(shell)
+    shell.wait_for_marker()
     time.sleep(0.5)  # let the rest of the page paint
     shot = shell.probe("screenshot", shell.window, bench.scratch / "login.png")
     check(shot["distinct_colours"] >= 8, f"the window looks blank: {shot}")

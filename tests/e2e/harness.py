@@ -23,6 +23,8 @@ import stand_in  # noqa: E402
 
 PAGES = Path(__file__).resolve().parent / "pages"
 SCREEN = (1920, 1080)
+# Every page of the stand-in and of the tests shows a banner of this colour.
+MARKER = "#128c7e"
 # The password pages/sign_in.html signs in with.
 DEMO_PASSWORD = "orlith-demo"
 
@@ -179,6 +181,17 @@ class Shell:
 
     def info(self):
         return self.probe("info", self.window)
+
+    def wait_for_marker(self, timeout=30):
+        """Waits until the page has rendered, which its marker colour on screen shows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            counted = self.probe("count-colour", self.window, MARKER)
+            if counted["count"] > 0:
+                return counted
+            if time.monotonic() > deadline:
+                raise Failure(f"the page's marker colour never showed; stderr: {self.stderr}")
+            time.sleep(0.2)
 
     def close(self):
         self.probe("close", self.window)

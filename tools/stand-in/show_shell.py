@@ -21,9 +21,6 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from harness import Bench, Failure, Site  # noqa: E402
 
-MARKER = "#128c7e"
-
-
 def on_own_display(build: Path) -> int:
     site = Site(build)
     print(f"stand-in site: https://localhost:{site.server.port}/login (user demo)", flush=True)
@@ -33,12 +30,8 @@ def on_own_display(build: Path) -> int:
         site.stop()
 
 
-def wait_for_page(shell, timeout=30):
-    deadline = time.monotonic() + timeout
-    while shell.probe("count-colour", shell.window, MARKER)["count"] == 0:
-        if time.monotonic() > deadline:
-            raise Failure(f"the page did not show; shell stderr: {shell.stderr}")
-        time.sleep(0.2)
+def wait_for_page(shell):
+    shell.wait_for_marker()
     time.sleep(1)  # the rest of the page paints after the banner
 
 

@@ -25,6 +25,16 @@ struct GtkPlatform::Parts {
   Platform platform;
 };
 
+GtkPlatformOptions GtkPlatformOptions::for_site(std::string_view app_host,
+                                                std::optional<std::string_view> extra_certificate) {
+  GtkPlatformOptions options;
+  if (extra_certificate) {
+    options.trusted_certificate_pem = std::string(*extra_certificate);
+    options.trusted_certificate_host = std::string(app_host.substr(0, app_host.find(':')));
+  }
+  return options;
+}
+
 Result<std::unique_ptr<GtkPlatform>> GtkPlatform::create(GtkPlatformOptions options) {
   if (!gtk_init_check(nullptr, nullptr))
     return fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");

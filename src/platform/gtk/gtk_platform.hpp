@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "platform/platform.hpp"
@@ -22,6 +23,11 @@ struct GtkPlatformOptions {
   // The stand-in site's certificate and the one host it is accepted for; none in the product.
   std::optional<std::string> trusted_certificate_pem;
   std::string trusted_certificate_host;
+
+  // The options for a build's site: its extra certificate, if it has one, is accepted for the
+  // application host's name whatever the port.
+  static GtkPlatformOptions for_site(std::string_view app_host,
+                                     std::optional<std::string_view> extra_certificate);
 };
 
 class GtkPlatform {
