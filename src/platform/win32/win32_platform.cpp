@@ -1,0 +1,48 @@
+#include "platform/win32/win32_platform.hpp"
+
+#include "platform/win32/win32_event_loop.hpp"
+#include "platform/win32/win32_menus.hpp"
+#include "platform/win32/win32_native_window.hpp"
+#include "platform/win32/win32_os.hpp"
+#include "platform/win32/win32_web_engine.hpp"
+#include "platform/win32/win32_window_system.hpp"
+
+namespace orlith::win32 {
+
+struct Win32Platform::Parts {
+  Parts()
+      : menus(loop),
+        windows(loop, [this](Win32NativeWindow& window) { menus.add_window(window); }),
+        platform{loop, windows, engine, os, Win32Platform::traits(), menus} {}
+
+  Win32EventLoop loop;
+  Win32Menus menus;
+  Win32WindowSystem windows;
+  Win32WebEngine engine;
+  Win32Os os;
+  Platform platform;
+};
+
+Result<std::unique_ptr<Win32Platform>> Win32Platform::create() {
+  auto parts = std::make_unique<Parts>();
+  if (!parts->loop.ready()) return fail("the UI thread's message window could not be created");
+  return std::unique_ptr<Win32Platform>(new Win32Platform(std::move(parts)));
+}
+
+Win32Platform::Win32Platform(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
+
+Win32Platform::~Win32Platform() = default;
+
+Platform& Win32Platform::platform() { return m_parts->platform; }
+
+PlatformTraits Win32Platform::traits() {
+  // Until the web engine is built in there is no runtime to look for: creating the web view
+  // reports the missing engine itself.
+  return PlatformTraits{.os_name = "windows",
+                        .scheme_as_localhost_subdomain = true,
+                        .path_style = PathStyle::Windows,
+                        .data_base_variable = "LOCALAPPDATA",
+                        .runtime_may_be_missing = false};
+}
+
+}  // namespace orlith::win32

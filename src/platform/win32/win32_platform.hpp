@@ -1,0 +1,40 @@
+#pragma once
+// The Windows backend: Win32 windows and menus, the system's monitors, theme, known folders and
+// random source, and the web engine. Includes no Windows header, so the entry point stays
+// plain C++.
+//
+// Implements: the message loop as the UI thread (post from any thread through a message-only
+// window, timed tasks, menu shortcuts translated in the loop); native windows of the class
+// "Shell Window" with title, the default window icon, inner size in logical pixels scaled by
+// the monitor's DPI, centring in the primary monitor's work area, size limits, focus, state
+// queries and maximise; their events (close request decided by the shell, move, resize, focus,
+// maximise, DPI change with the system's suggested rectangle, light/dark and high-contrast
+// changes, destruction); monitors, work areas, effective DPI and the cursor in physical pixels;
+// the known folders; task dialogs; menu bars, the application menu, context menus, check and
+// icon items, standard items and accelerators. Not yet: the web engine (creating a web view
+// fails with a clear error).
+#include <memory>
+
+#include "base/error.hpp"
+#include "platform/platform.hpp"
+
+namespace orlith::win32 {
+
+class Win32Platform {
+ public:
+  // Call on the main thread, once; it becomes the UI thread.
+  static Result<std::unique_ptr<Win32Platform>> create();
+  ~Win32Platform();
+
+  Platform& platform();
+  // Windows' traits: the OS name "windows", schemes at http://S.localhost/, Windows paths,
+  // the per-user data base in LOCALAPPDATA.
+  static PlatformTraits traits();
+
+ private:
+  struct Parts;
+  explicit Win32Platform(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> m_parts;
+};
+
+}  // namespace orlith::win32
