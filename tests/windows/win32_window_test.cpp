@@ -187,7 +187,11 @@ TEST_F(Win32WindowTest, MovesResizesAndMaximiseAreReportedOncePerChange) {
 }
 
 TEST_F(Win32WindowTest, ADpiChangeTakesTheSuggestedRectangleAndReportsTheNewScale) {
-  auto window = open(main_window_attributes());
+  // Without size limits, which at the new scale would hold the window larger.
+  WindowAttributes a = main_window_attributes();
+  a.min_width.reset();
+  a.min_height.reset();
+  auto window = open(a);
   // Within the virtual screen: Wine keeps windows no larger than the screen.
   RECT suggested{100, 50, 100 + 1200, 50 + 800};
   SendMessageW(window->hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));

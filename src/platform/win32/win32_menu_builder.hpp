@@ -66,7 +66,8 @@ class BuiltMenu {
   HACCEL shortcuts() const { return m_shortcuts; }
   // Flips the shown state of every check item with menu id `menu_id`.
   void flip_check_items(std::string_view menu_id);
-  // The window showing the menu is being destroyed and destroys the menu with it.
+  // Leaves the menu to the window showing it, which destroys it with itself. Its images and
+  // ids still go with this object.
   void forget_handle() { m_menu = nullptr; }
 
  private:

@@ -86,7 +86,8 @@ std::uint32_t menu_image_side(double scale_factor) {
 HBITMAP menu_item_bitmap(const MenuIcon& icon, double scale_factor) {
   const auto* image = std::get_if<MenuIconImage>(&icon);
   if (!image || !image->rgba) return nullptr;
-  const RgbaPixels fitted = fit_into_square(*image->rgba, image->width, image->height, menu_image_side(scale_factor));
+  const RgbaPixels fitted =
+      fit_into_square(*image->rgba, image->width, image->height, menu_image_side(scale_factor));
   // Menus blend item bitmaps with premultiplied alpha.
   return bitmap_from_rgba(fitted.rgba, fitted.width, fitted.height, true);
 }

@@ -157,6 +157,9 @@ Result<std::unique_ptr<Win32NativeWindow>> Win32NativeWindow::create(const Windo
 
 Win32NativeWindow::~Win32NativeWindow() {
   if (m_window) {
+    // The core keeps a window object until the loop ends; a window still open then goes with it,
+    // and what was attached to it is let go first.
+    for (auto& observer : std::exchange(m_destroy_observers, {})) observer();
     SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
     DestroyWindow(m_window);
   }

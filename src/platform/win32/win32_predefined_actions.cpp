@@ -73,6 +73,11 @@ std::string version_text(const AboutMetadata& about) {
 
 bool is_windows_action(std::string_view action) { return action_named(action) != nullptr; }
 
+bool is_editing_action(std::string_view action) {
+  const WindowsAction* found = action_named(action);
+  return found && found->kind == ActionKind::Editing;
+}
+
 std::optional<std::string_view> standard_shortcut(std::string_view action) {
   const WindowsAction* found = action_named(action);
   if (!found || found->shortcut.empty()) return std::nullopt;

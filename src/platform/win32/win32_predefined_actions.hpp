@@ -14,6 +14,9 @@ namespace orlith::win32 {
 // on every window, so it is left to the menus, which know them all.
 bool is_windows_action(std::string_view action);
 
+// "Copy", "Cut", "Paste", "SelectAll", "Undo" and "Redo".
+bool is_editing_action(std::string_view action);
+
 // The shortcut Windows programs show beside a standard editing item ("Ctrl+C" for "Copy"). The
 // control that has the keyboard focus answers those keys itself, so they are only shown.
 std::optional<std::string_view> standard_shortcut(std::string_view action);

@@ -2,6 +2,7 @@
 
 #include <ole2.h>
 
+#include "platform/win32/win32_file_drop.hpp"
 #include "platform/win32/win32_monitors.hpp"
 #include "platform/win32/win32_native_window.hpp"
 #include "platform/win32/win32_task_dialog.hpp"
@@ -27,6 +28,11 @@ Result<std::unique_ptr<NativeWindow>> Win32WindowSystem::create_window(const Win
   if (auto ok = initialise_ole(); !ok) return std::unexpected(ok.error());
   auto window = Win32NativeWindow::create(attributes, sink, m_loop);
   if (!window) return std::unexpected(window.error());
+  Win32NativeWindow* native = window->get();
+  HWND hwnd = native->hwnd();
+  auto accepted = FileDropTarget::register_for(hwnd, [native](const FileDrag& drag) { native->report_file_drag(drag); });
+  if (!accepted) return std::unexpected(accepted.error());
+  native->add_destroy_observer([hwnd] { RevokeDragDrop(hwnd); });
   if (m_on_created) m_on_created(**window);
   return std::unique_ptr<NativeWindow>(std::move(*window));
 }

@@ -1,0 +1,95 @@
+#include "platform/win32/win32_file_drop.hpp"
+
+#include <ole2.h>
+#include <shellapi.h>
+
+#include "platform/win32/wide_text.hpp"
+
+namespace orlith::win32 {
+
+std::optional<std::vector<std::string>> dropped_paths(IDataObject* data) {
+  if (!data) return std::nullopt;
+  FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  if (FAILED(data->GetData(&format, &medium))) return std::nullopt;
+  std::optional<std::vector<std::string>> paths;
+  if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+    auto drop = static_cast<HDROP>(medium.hGlobal);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    paths.emplace();
+    for (UINT i = 0; i < count; ++i) {
+      const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+      std::wstring path(length + 1, L'\0');
+      const UINT copied = DragQueryFileW(drop, i, path.data(), length + 1);
+      path.resize(copied);
+      if (!path.empty()) paths->push_back(to_utf8(path));
+    }
+    if (paths->empty()) paths.reset();
+  }
+  ReleaseStgMedium(&medium);
+  return paths;
+}
+
+Result<void> FileDropTarget::register_for(HWND window, Report report) {
+  auto* target = new FileDropTarget(window, std::move(report));
+  const HRESULT result = RegisterDragDrop(window, target);
+  target->Release();  // the system holds its own reference when registered
+  if (FAILED(result)) return fail("could not accept dropped files: " + hresult_text(result));
+  return {};
+}
+
+HRESULT FileDropTarget::QueryInterface(REFIID id, void** out) {
+  if (!out) return E_POINTER;
+  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
+    *out = static_cast<IDropTarget*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG FileDropTarget::AddRef() { return ++m_references; }
+
+ULONG FileDropTarget::Release() {
+  const ULONG left = --m_references;
+  if (left == 0) delete this;
+  return left;
+}
+
+void FileDropTarget::report(DragPhase phase, POINTL at) {
+  POINT point{at.x, at.y};
+  ScreenToClient(m_window, &point);
+  m_report(FileDrag{.phase = phase, .paths = m_paths.value_or(std::vector<std::string>{}),
+                    .position = {point.x, point.y}});
+}
+
+HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL at, DWORD* effect) {
+  m_paths = dropped_paths(data);
+  if (effect) *effect = m_paths ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  if (m_paths) report(DragPhase::Enter, at);
+  return S_OK;
+}
+
+HRESULT FileDropTarget::DragOver(DWORD, POINTL at, DWORD* effect) {
+  if (effect) *effect = m_paths ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  if (m_paths) report(DragPhase::Over, at);
+  return S_OK;
+}
+
+HRESULT FileDropTarget::DragLeave() {
+  if (m_paths) report(DragPhase::Leave, POINTL{0, 0});
+  m_paths.reset();
+  return S_OK;
+}
+
+HRESULT FileDropTarget::Drop(IDataObject* data, DWORD, POINTL at, DWORD* effect) {
+  // The drop carries the data again; it is what counts.
+  if (auto paths = dropped_paths(data)) m_paths = std::move(paths);
+  if (effect) *effect = m_paths ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  if (m_paths) report(DragPhase::Drop, at);
+  m_paths.reset();
+  return S_OK;
+}
+
+}  // namespace orlith::win32
