@@ -7,6 +7,7 @@ target_sources(orlith_core PRIVATE
   window/script_list.cpp
   window/shell_scheme.cpp
   window/shell_window.cpp
+  window/window_attributes.cpp
   window/window_manager.cpp
   window/window_page_scripts.cpp
 )

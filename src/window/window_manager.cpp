@@ -5,6 +5,7 @@
 #include "window/page_url.hpp"
 #include "window/script_list.hpp"
 #include "window/webview_environment.hpp"
+#include "window/window_attributes.hpp"
 #include "window/window_origin.hpp"
 
 namespace orlith {
@@ -53,40 +54,6 @@ Result<void> WindowManager::create_configured_windows() {
   return {};
 }
 
-WindowAttributes WindowManager::window_attributes(const WindowSettings& s) const {
-  return WindowAttributes{
-      .label = s.label,
-      .title = s.title,
-      .class_name = s.window_classname.value_or("Shell Window"),
-      .icon = m_inputs.icon,
-      .width = s.width,
-      .height = s.height,
-      .min_width = s.min_width,
-      .min_height = s.min_height,
-      .max_width = s.max_width,
-      .max_height = s.max_height,
-      .x = s.x,
-      .y = s.y,
-      .center = s.center,
-      .resizable = s.resizable,
-      .maximizable = s.maximizable,
-      .minimizable = s.minimizable,
-      .closable = s.closable,
-      .fullscreen = s.fullscreen,
-      .focus = s.focus,
-      .focusable = s.focusable,
-      .visible = s.visible,
-      .decorations = s.decorations,
-      .maximized = s.maximized,
-      .always_on_top = s.always_on_top,
-      .always_on_bottom = s.always_on_bottom,
-      .content_protected = s.content_protected,
-      .skip_taskbar = s.skip_taskbar,
-      .shadow = s.shadow,
-      .transparent = s.transparent,
-  };
-}
-
 Result<ShellWindow*> WindowManager::create_window(const WindowSettings& settings) {
   m_retired.clear();
   if (settings.parent && !find_window(*settings.parent)) return fail("window not found");
@@ -95,7 +62,7 @@ Result<ShellWindow*> WindowManager::create_window(const WindowSettings& settings
   if (find_by_webview(settings.label)) return fail(webview_label_in_use_message(settings.label));
 
   auto window = std::make_unique<ShellWindow>(settings.label, m_guarded_hooks, m_webview_hooks);
-  auto native = m_platform.windows.create_window(window_attributes(settings), *window);
+  auto native = m_platform.windows.create_window(window_attributes(settings, m_inputs.icon), *window);
   if (!native) return std::unexpected(native.error());
   const double scale = (*native)->scale_factor();
   window->attach_native(std::move(*native),

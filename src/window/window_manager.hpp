@@ -41,7 +41,6 @@ class WindowManager {
   void set_family_scripts(std::vector<std::string> scripts) { m_family_scripts = std::move(scripts); }
 
  private:
-  WindowAttributes window_attributes(const WindowSettings& settings) const;
   // Prepares and creates the web view; returns the URL it is to open first.
   Result<std::string> attach_webview(ShellWindow& window, const WindowSettings& settings);
   void forget(const ShellWindow& window);

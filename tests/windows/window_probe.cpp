@@ -9,25 +9,15 @@
 #include "platform/win32/win32_native_window.hpp"
 #include "platform/win32/win32_window_system.hpp"
 #include "recording_sink.hpp"
+#include "window/window_attributes.hpp"
 
 int main(int argc, char** argv) {
   using namespace orlith;
   const int hold_ms = argc > 1 ? std::atoi(argv[1]) : 5000;
   auto config = build_shell_config();
   if (!config || config->windows.empty()) return 2;
-  const WindowSettings& s = config->windows.front();
   const WindowIcon& icon = default_window_icon();
-  WindowAttributes a{.label = s.label,
-                     .title = s.title,
-                     .class_name = s.window_classname.value_or("Shell Window"),
-                     .icon = {icon.rgba, icon.width, icon.height},
-                     .width = s.width,
-                     .height = s.height,
-                     .min_width = s.min_width,
-                     .min_height = s.min_height,
-                     .max_width = s.max_width,
-                     .max_height = s.max_height,
-                     .center = s.center};
+  const WindowAttributes a = window_attributes(config->windows.front(), {icon.rgba, icon.width, icon.height});
   win32::Win32EventLoop loop;
   win32::Win32WindowSystem system(loop, nullptr);
   win32::testing::RecordingSink sink;
