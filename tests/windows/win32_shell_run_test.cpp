@@ -1,5 +1,5 @@
 // The whole shell on the win32 backend under Wine, from start-up to exit status, with a web
-// engine that shows nothing (the real one is not built in yet): the main window opens as
+// engine that reports a usable runtime and shows nothing: the main window opens as
 // configured, its web view is asked for with the profile folder and the login page, and closing
 // the window ends the run with status 0.
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ class BlankWebView final : public WebView {
 
 class BlankEngine final : public WebEngine {
  public:
-  std::optional<std::string> runtime_version() const override { return std::nullopt; }
+  std::optional<std::string> runtime_version() const override { return "120.0.2210.91"; }
   Result<std::unique_ptr<WebView>> create_webview(NativeWindow& window, const WebViewAttributes& attributes,
                                                   WebViewEventSink&) override {
     created.push_back(attributes);

@@ -4,7 +4,8 @@
   resources        reads orlith.exe's resources, imports and marker back from the file
   backend          the win32 backend's GoogleTest program under Wine
   backend_scaled   its monitor and window cases again in a prefix at 144 DPI (scale 1.5)
-  startup          orlith.exe through its whole start-up under Wine: status, standard error
+  startup          orlith.exe under Wine, which has no web engine runtime: the dialog, a key
+                   press, status 101 and the standard-error line
   window_seen_by_x a window of the backend as the X server sees it: title, size, centring
   marker_patched   the bundle-type marker patched in a copy of a program is what it reads
 """
@@ -13,6 +14,7 @@ from __future__ import annotations
 import argparse
 import json
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,8 +27,7 @@ from wine import Failure, VirtualDisplay, Wine, check, check_equal
 
 ROOT = Path(__file__).resolve().parents[2]
 MAIN_TITLE = "Orlith - Business Management Platform"
-NO_ENGINE_LINE = ("Failed to setup app: this build of the shell has no web engine: "
-                  "the WebView2 binding is not built in")
+NO_RUNTIME_LINE = "Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed"
 MARKER = b"__SHELL_BUNDLE_TYPE_VAR_UNK"
 
 
@@ -81,26 +82,66 @@ def case_backend_scaled(build_dir: Path):
                       screen=(2560, 1600))
 
 
+def dismiss_dialog_with_key(runner: Wine, title: str, key: str, timeout=60) -> bool:
+    """Waits for the dialog `title` and presses `key` in it, as a person would. Wine under a bare X
+    server gives a dialog no keyboard focus of its own, so the X focus is put on it first."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], env=runner.environment(),
+                               capture_output=True, text=True)
+        windows = found.stdout.split()
+        if windows:
+            time.sleep(0.5)  # the dialog takes its keys once it is drawn
+            subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]], env=runner.environment(), timeout=20)
+            subprocess.run(["xdotool", "key", key], env=runner.environment(), timeout=20)
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def run_without_runtime(runner: Wine, exe: Path, *args):
+    """Starts `exe`, answers the missing-runtime dialog with Enter, and returns (status, stderr)."""
+    process = subprocess.Popen(["wine", str(exe), *args], env=runner.environment(), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        shown = dismiss_dialog_with_key(runner, "Error", "Return")
+        _, error = process.communicate(timeout=60)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    check(shown, "the missing-runtime dialog titled 'Error' never appeared")
+    return process.returncode, error.decode(errors="replace").replace("\r\n", "\n")
+
+
 def case_startup(build_dir: Path):
     display = VirtualDisplay()
     try:
         runner = shared_wine(build_dir, display)
         exe = program(build_dir, "orlith.exe")
-        # Arguments change nothing: the shell reads no command line.
+        check((exe.parent / "WebView2Loader.dll").exists(), "the loader is not beside orlith.exe")
+        # The real loader finds no runtime under Wine. Arguments change nothing: the shell reads
+        # no command line.
         for args in ([], ["--url", "https://example.com/", "/S"]):
-            result = runner.run(exe, *args, timeout=120)
-            check_equal(result.returncode, 101, f"orlith.exe {args} exit status")
-            check_equal(result.stderr.decode(errors="replace").replace("\r\n", "\n"), NO_ENGINE_LINE + "\n",
-                        "its standard error")
+            status, error = run_without_runtime(runner, exe, *args)
+            check_equal(status, 101, f"orlith.exe {args} exit status")
+            check_equal(error, NO_RUNTIME_LINE + "\n", "its standard error")
+        # Without the loader beside it, the runtime is just as missing.
+        with tempfile.TemporaryDirectory(prefix="orlith-alone-") as alone:
+            lone = Path(alone) / "orlith.exe"
+            shutil.copy(exe, lone)
+            status, error = run_without_runtime(runner, lone)
+            check_equal((status, error), (101, NO_RUNTIME_LINE + "\n"), "without the loader: status and error")
         # The profile folder is made before the web view is asked for.
         profiles = list(runner.prefix.glob("drive_c/users/*/AppData/Local/com.orlith.cloud"))
         check(len(profiles) == 1 and profiles[0].is_dir(), f"the profile folder: {profiles}")
         tree = subprocess.run(["xwininfo", "-root", "-tree"], env=runner.environment(), capture_output=True, text=True)
         check(MAIN_TITLE not in tree.stdout, "a window was left on screen:\n" + tree.stdout)
         # Without a standard error handle the line is dropped and nothing else changes.
-        closed = subprocess.run(["sh", "-c", 'exec 2>&-; exec wine "$0"', str(exe)], env=runner.environment(),
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=120)
-        check_equal(closed.returncode, 101, "exit status without standard error")
+        closed = subprocess.Popen(["sh", "-c", 'exec 2>&-; exec wine "$0"', str(exe)], env=runner.environment(),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        dismiss_dialog_with_key(runner, "Error", "Return")
+        check_equal(closed.wait(60), 101, "exit status without standard error")
     finally:
         Wine(wine.prefix_dir(build_dir), display).shut_down()
         display.stop()

@@ -9,17 +9,29 @@
 
 namespace orlith::win32 {
 
+namespace {
+
+// The loader beside the executable; a missing one is the same as a missing runtime.
+std::optional<WebView2Loader> loader_beside(const OsServices& os) {
+  auto loader = WebView2Loader::load_from(os.executable_dir());
+  if (!loader) return std::nullopt;
+  return *loader;
+}
+
+}  // namespace
+
 struct Win32Platform::Parts {
   Parts()
       : menus(loop),
         windows(loop, [this](Win32NativeWindow& window) { menus.add_window(window); }),
+        engine(loader_beside(os)),
         platform{loop, windows, engine, os, Win32Platform::traits(), menus} {}
 
+  Win32Os os;
   Win32EventLoop loop;
   Win32Menus menus;
   Win32WindowSystem windows;
   Win32WebEngine engine;
-  Win32Os os;
   Platform platform;
 };
 
@@ -36,13 +48,11 @@ Win32Platform::~Win32Platform() = default;
 Platform& Win32Platform::platform() { return m_parts->platform; }
 
 PlatformTraits Win32Platform::traits() {
-  // Until the web engine is built in there is no runtime to look for: creating the web view
-  // reports the missing engine itself.
   return PlatformTraits{.os_name = "windows",
                         .scheme_as_localhost_subdomain = true,
                         .path_style = PathStyle::Windows,
                         .data_base_variable = "LOCALAPPDATA",
-                        .runtime_may_be_missing = false};
+                        .runtime_may_be_missing = true};
 }
 
 }  // namespace orlith::win32

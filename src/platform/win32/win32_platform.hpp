@@ -11,8 +11,9 @@
 // maximise, DPI change with the system's suggested rectangle, light/dark and high-contrast
 // changes, destruction); monitors, work areas, effective DPI and the cursor in physical pixels;
 // the known folders; task dialogs; menu bars, the application menu, context menus, check and
-// icon items, standard items and accelerators. Not yet: the web engine (creating a web view
-// fails with a clear error).
+// icon items, standard items and accelerators; the WebView2 runtime found through the loader
+// beside the executable (none: the missing-runtime dialog, then start-up ends). Not yet: the
+// binding that creates web views in the runtime (creating one fails with a clear error).
 #include <memory>
 
 #include "base/error.hpp"

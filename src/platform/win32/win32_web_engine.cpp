@@ -2,6 +2,10 @@
 
 namespace orlith::win32 {
 
+std::optional<std::string> Win32WebEngine::runtime_version() const {
+  return m_loader ? m_loader->runtime_version() : std::nullopt;
+}
+
 Result<std::unique_ptr<WebView>> Win32WebEngine::create_webview(NativeWindow&, const WebViewAttributes&,
                                                                 WebViewEventSink&) {
   return fail(std::string(kNoWebEngineError));
