@@ -8,6 +8,8 @@
                    press, status 101 and the standard-error line
   window_seen_by_x a window of the backend as the X server sees it: title, size, centring
   marker_patched   the bundle-type marker patched in a copy of a program is what it reads
+  installer        the installer under Wine: silent install, files, shortcut, registry, marker,
+                   uninstall that keeps the profile
 """
 from __future__ import annotations
 
@@ -204,6 +206,155 @@ def case_marker_patched(build_dir: Path):
                 output = result.stdout.decode(errors="replace")
                 check(result.returncode == 0 and "[  PASSED  ] 1 test" in output,
                       f"the program patched to {letters!r} reads {expected}:\n{output}")
+    finally:
+        Wine(wine.prefix_dir(build_dir), display).shut_down()
+        display.stop()
+
+
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.orlith.cloud"
+INSTALLED_FILES = ["WebView2Loader.LICENSE.txt", "WebView2Loader.NOTICE.txt", "WebView2Loader.dll", "orlith.exe",
+                   "uninstall.exe"]
+
+
+def project_version(build_dir: Path) -> str:
+    found = re.search(r"^CMAKE_PROJECT_VERSION:\w+=(.+)$", (build_dir / "CMakeCache.txt").read_text(), re.M)
+    check(found is not None, "the project version in CMakeCache.txt")
+    return found.group(1).strip()
+
+
+def registry_values(runner: Wine, key: str) -> dict | None:
+    """The key's values as `reg query` prints them ({name: (type, text)}), None without the key."""
+    result = subprocess.run(["wine", "reg", "query", key], env=runner.environment(), capture_output=True, timeout=120)
+    if result.returncode != 0:
+        return None
+    values = {}
+    for line in result.stdout.decode(errors="replace").splitlines():
+        # "    NAME    REG_TYPE    TEXT"
+        if match := re.match(r" {4}(\S+) {4}(REG_\w+) {4}(.*?)\r?$", line):
+            values[match[1]] = (match[2], match[3])
+    return values
+
+
+def remove_installation(runner: Wine):
+    """Undoes an earlier run's installation in the shared prefix, so that what the case finds
+    was put there by the installer it runs."""
+    subprocess.run(["wine", "reg", "delete", UNINSTALL_KEY, "/f"], env=runner.environment(), capture_output=True,
+                   timeout=120)
+    for user in runner.prefix.glob("drive_c/users/*"):
+        shutil.rmtree(user / "AppData/Local/Programs/Orlith", ignore_errors=True)
+        (user / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Orlith.lnk").unlink(missing_ok=True)
+
+
+def case_installer(build_dir: Path):
+    version = project_version(build_dir)
+    setup = build_dir / "installer" / f"orlith-{version}-setup.exe"
+    check(setup.exists(), f"{setup} is not built (target orlith_installer)")
+    built = program(build_dir, "orlith.exe").read_bytes()
+    display = VirtualDisplay()
+    try:
+        runner = shared_wine(build_dir, display)
+        remove_installation(runner)
+        # The 64-bit installer under this Wine; a 32-bit one would also exit 0, having done nothing.
+        result = runner.run(setup, "/S")
+        check_equal(result.returncode, 0, "the silent installer's exit status")
+
+        folders = list(runner.prefix.glob("drive_c/users/*/AppData/Local/Programs/Orlith"))
+        check(len(folders) == 1, f"one install folder in the user's LocalAppData\\Programs: {folders}")
+        folder = folders[0]
+        user = folder.parents[3].name
+        local = folder.parents[1]
+        windows_folder = rf"C:\users\{user}\AppData\Local\Programs\Orlith"
+        check_equal(sorted(path.name for path in folder.iterdir()), INSTALLED_FILES, "the installed files")
+        for name in ("WebView2Loader.dll", "WebView2Loader.LICENSE.txt", "WebView2Loader.NOTICE.txt"):
+            check((folder / name).read_bytes() == program(build_dir, name).read_bytes(),
+                  f"the installed {name} is the build's")
+
+        # The installed program says it came from this installer; nothing else in it changed.
+        # (The program's table of known markers holds the NSS text too: look where the marker is.)
+        installed = (folder / "orlith.exe").read_bytes()
+        marker_at = built.index(MARKER)
+        check_equal(installed[marker_at:marker_at + len(MARKER)], MARKER[:-3] + b"NSS",
+                    "the installed orlith.exe's marker")
+        check_equal(len(installed), len(built), "the installed orlith.exe's size")
+        differing = [at for at, (a, b) in enumerate(zip(installed, built)) if a != b]
+        check(min(differing) >= marker_at + len(MARKER) - 3 and max(differing) < marker_at + len(MARKER),
+              f"the installed orlith.exe differs from the built one outside the marker's letters: {differing[:10]}")
+
+        start_menu = runner.prefix / "drive_c" / "users" / user / "AppData/Roaming/Microsoft/Windows/Start Menu"
+        shortcut = start_menu / "Programs" / "Orlith.lnk"
+        check(shortcut.is_file(), f"the Start-menu shortcut {shortcut}")
+        # The link's local base path (ANSI, in its link information) names the installed program.
+        check(f"{windows_folder}\\orlith.exe\0".encode() in shortcut.read_bytes(),
+              "the shortcut points at the installed orlith.exe")
+
+        quoted_uninstaller = f'"{windows_folder}\\uninstall.exe"'
+        values = registry_values(runner, UNINSTALL_KEY)
+        check(values is not None, f"the uninstall key {UNINSTALL_KEY}")
+        expected = {
+            "DisplayName": ("REG_SZ", "Orlith"),
+            "DisplayVersion": ("REG_SZ", version),
+            "Publisher": ("REG_SZ", "orlith"),
+            "InstallLocation": ("REG_SZ", windows_folder),
+            "DisplayIcon": ("REG_SZ", f'"{windows_folder}\\orlith.exe",0'),
+            "UninstallString": ("REG_SZ", quoted_uninstaller),
+            "QuietUninstallString": ("REG_SZ", quoted_uninstaller + " /S"),
+            "NoModify": ("REG_DWORD", "0x1"),
+            "NoRepair": ("REG_DWORD", "0x1"),
+        }
+        check_equal({name: values.get(name) for name in expected}, expected, "the uninstall key's values")
+
+        # The web profile (the user's sign-in) is their data: uninstalling keeps it.
+        profile = local / "com.orlith.cloud"
+        profile.mkdir(exist_ok=True)
+        (profile / "Local State").write_text("signed in")
+
+        def check_uninstalled(left: list[str]):
+            check_equal(sorted(path.name for path in folder.iterdir()) if folder.exists() else [], left,
+                        "what the uninstaller left in the install folder")
+            check(left or not folder.exists(), "the emptied install folder was removed")
+            check(not shortcut.exists(), "the Start-menu shortcut is gone")
+            check(registry_values(runner, UNINSTALL_KEY) is None, "the uninstall key is gone")
+            check((profile / "Local State").is_file(), "the profile's file is kept")
+            check_equal((profile / "Local State").read_text(), "signed in", "the profile's file")
+
+        # Run in place (_?=), the uninstaller is done when it exits; it cannot delete its own file.
+        # It removes what it installed by name: a file the user put in the folder stays.
+        (folder / "notes.txt").write_text("mine")
+        result = runner.run(folder / "uninstall.exe", "/S", f"_?={windows_folder}")
+        check_equal(result.returncode, 0, "the in-place uninstaller's exit status")
+        check_uninstalled(["notes.txt", "uninstall.exe"])
+        (folder / "notes.txt").unlink()
+
+        # Installing over what was left, then uninstalling as the system does, with the command
+        # registered for it: that one copies itself away first, so everything goes.
+        check_equal(runner.run(setup, "/S").returncode, 0, "the second install's exit status")
+        check_equal(sorted(path.name for path in folder.iterdir()), INSTALLED_FILES, "the files installed again")
+        registered = (registry_values(runner, UNINSTALL_KEY) or {}).get("QuietUninstallString")
+        check_equal(registered, expected["QuietUninstallString"], "the registered quiet uninstall command")
+        uninstaller, arguments = re.fullmatch(r'"([^"]+)"(.*)', registered[1]).groups()
+        check_equal(runner.run(uninstaller, *arguments.split()).returncode, 0,
+                    "the registered uninstaller's exit status")
+        runner.wait_idle()  # the copy it started ends with the prefix's last program
+        check_uninstalled([])
+
+        # While orlith.exe runs it can be neither replaced nor removed: installer and uninstaller
+        # stop before changing anything rather than leave a mix of versions, or files the system
+        # no longer lists. A program of the tests that stays open stands in for it.
+        check_equal(runner.run(setup, "/S").returncode, 0, "the third install's exit status")
+        stand_in = program(build_dir, "orlith_win32_window_probe.exe").read_bytes()
+        (folder / "orlith.exe").write_bytes(stand_in)
+        running = runner.start(folder / "orlith.exe", 120000)
+        check(running.stdout.readline().strip() != "", "the stand-in for orlith.exe did not start")
+        check_equal(runner.run(setup, "/S").returncode, 2, "the installer's exit status while orlith.exe runs")
+        check((folder / "orlith.exe").read_bytes() == stand_in, "the running orlith.exe was replaced")
+        result = runner.run(folder / "uninstall.exe", "/S", f"_?={windows_folder}")
+        check_equal(result.returncode, 2, "the uninstaller's exit status while orlith.exe runs")
+        check_equal(sorted(path.name for path in folder.iterdir()), INSTALLED_FILES,
+                    "the files after uninstalling while orlith.exe runs")
+        check(shortcut.exists(), "the shortcut is kept while orlith.exe runs")
+        check(registry_values(runner, UNINSTALL_KEY) is not None, "the uninstall key is kept while orlith.exe runs")
+        runner.shut_down()
+        running.wait(60)
     finally:
         Wine(wine.prefix_dir(build_dir), display).shut_down()
         display.stop()
