@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,22 +93,35 @@ TEST(Win32EventLoop, AFailureInsideASystemCallbackIsCarriedOutOfTheLoop) {
                std::logic_error);
 }
 
-TEST(Win32EventLoop, ThreadMessagesOfOtherWindowsStillReachTheirWindowsWhileTasksRun) {
-  // A modal system loop (a dialog, a menu) dispatches the loop's own window too, so tasks keep
-  // running there; here a task runs a nested message pump and still sees the next task.
+TEST(Win32EventLoop, TasksKeepTheirOrderWhenATaskRunsAModalLoop) {
+  // A modal system loop (a dialog, a context menu) dispatches the loop's own window too, so tasks
+  // keep running while it is open; those queued before it still run before those posted later.
   Win32EventLoop loop;
-  bool inner_ran = false;
+  std::vector<std::string> order;
   loop.run([&] {
-    loop.post([&] { inner_ran = true; });
-    MSG message;
-    const ULONGLONG deadline = GetTickCount64() + 5000;
-    while (!inner_ran && GetTickCount64() < deadline) {
-      if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      else Sleep(1);
-    }
-    loop.exit(0);
+    loop.post([&] {
+      order.push_back("modal");
+      loop.post([&] {
+        order.push_back("posted during the modal loop");
+        loop.exit(0);
+      });
+      MSG message;
+      const ULONGLONG deadline = GetTickCount64() + 5000;
+      while (order.size() < 3 && GetTickCount64() < deadline) {
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+          Sleep(1);
+        } else if (message.message == WM_QUIT) {
+          // As the system's modal loops do: the quit is left for the loop that owns it.
+          PostQuitMessage(static_cast<int>(message.wParam));
+          break;
+        } else {
+          DispatchMessageW(&message);
+        }
+      }
+    });
+    loop.post([&] { order.push_back("queued before it"); });
   });
-  EXPECT_TRUE(inner_ran);
+  EXPECT_EQ(order, (std::vector<std::string>{"modal", "queued before it", "posted during the modal loop"}));
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ int Win32EventLoop::run(std::function<void()> on_started) {
     m_closed = true;
     m_tasks.clear();
   }
+  m_batch.clear();
   if (m_failure) std::rethrow_exception(m_failure);
   return m_status;
 }
@@ -88,18 +89,23 @@ bool Win32EventLoop::closed() const {
 }
 
 void Win32EventLoop::drain() {
-  std::deque<std::function<void()>> batch;
+  // A task may run a modal loop of the system's (a dialog, a context menu), which dispatches
+  // the next wake-up while the task is still running: that nested drain goes on with the same
+  // batch, so tasks still run in the order they were posted.
   {
     std::lock_guard lock(m_mutex);
-    batch.swap(m_tasks);
+    for (auto& task : m_tasks) m_batch.push_back(std::move(task));
+    m_tasks.clear();
     m_wake_pending = false;
   }
-  for (auto& task : batch) {
+  while (!m_batch.empty()) {
     {
       std::lock_guard lock(m_mutex);
       if (m_quitting) return;
     }
     if (m_failure) return;
+    auto task = std::move(m_batch.front());
+    m_batch.pop_front();
     guarded(task);
   }
 }

@@ -57,6 +57,8 @@ class Win32EventLoop final : public EventLoop {
   HWND m_window = nullptr;
   mutable std::mutex m_mutex;
   std::deque<std::function<void()>> m_tasks;
+  // The tasks taken for the current wake-up, run in order; UI thread only.
+  std::deque<std::function<void()>> m_batch;
   bool m_wake_pending = false;
   bool m_closed = false;
   bool m_quitting = false;
