@@ -78,8 +78,8 @@ def case_backend(build_dir: Path):
 
 
 def case_backend_scaled(build_dir: Path):
-    # A display wide enough for the main window at 150 %.
     wine.make_prefix(build_dir, 144)
+    # A display wide enough for the main window at 150 %.
     run_backend_tests(build_dir, 144, "Win32Monitors.*:Win32WindowTest.TheMainWindow*:Win32WindowTest.SizeLimits*",
                       screen=(2560, 1600))
 

@@ -67,7 +67,6 @@ void Win32EventLoop::exit(int status) {
     std::lock_guard lock(m_mutex);
     m_status = status;
     m_closed = true;
-    m_quitting = true;
   }
   // WM_QUIT is posted by the loop's own window, so the loop thread leaves after this task.
   PostMessageW(m_window, kQuitMessage, 0, 0);
@@ -99,11 +98,8 @@ void Win32EventLoop::drain() {
     m_wake_pending = false;
   }
   while (!m_batch.empty()) {
-    {
-      std::lock_guard lock(m_mutex);
-      if (m_quitting) return;
-    }
-    if (m_failure) return;
+    // Closed by `exit` or by a failure: the rest of the batch does not run.
+    if (closed()) return;
     auto task = std::move(m_batch.front());
     m_batch.pop_front();
     guarded(task);

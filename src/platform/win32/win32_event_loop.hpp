@@ -61,7 +61,6 @@ class Win32EventLoop final : public EventLoop {
   std::deque<std::function<void()>> m_batch;
   bool m_wake_pending = false;
   bool m_closed = false;
-  bool m_quitting = false;
   int m_status = 0;
   std::exception_ptr m_failure;
   std::function<bool(MSG&)> m_filter;

@@ -100,12 +100,10 @@ Result<std::unique_ptr<Win32NativeWindow>> Win32NativeWindow::create(const Windo
   const SIZE outer = outer_for_client(client, styles.style, styles.ex_style, false, dpi);
   int left = CW_USEDEFAULT, top = CW_USEDEFAULT;
   if (a.center) {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (GetMonitorInfoW(monitor, &info)) {
-      const RECT& work = info.rcWork;
-      left = work.left + (work.right - work.left - outer.cx) / 2;
-      top = work.top + (work.bottom - work.top - outer.cy) / 2;
+    if (const auto info = monitor_info(monitor)) {
+      const PhysicalRect& work = info->work_area;
+      left = work.position.x + (static_cast<LONG>(work.size.width) - outer.cx) / 2;
+      top = work.position.y + (static_cast<LONG>(work.size.height) - outer.cy) / 2;
     }
   } else if (a.x && a.y) {
     left = to_physical(*a.x, dpi);
@@ -269,7 +267,6 @@ void Win32NativeWindow::report_size_and_state() {
   const PhysicalSize size = inner_size();
   if (m_reported_size != size) {
     m_reported_size = size;
-    if (m_on_client_resized) m_on_client_resized(size);
     m_sink.on_resized(size);
   }
 }

@@ -42,8 +42,6 @@ class Win32NativeWindow final : public NativeWindow {
   void set_command_handler(std::function<void(UINT command)> handler) { m_on_command = std::move(handler); }
   // Called once when the native window goes, before the sink hears of it.
   void add_destroy_observer(std::function<void()> observer) { m_destroy_observers.push_back(std::move(observer)); }
-  // Called after the client area changed size (the web view follows it).
-  void set_client_resize_handler(std::function<void(PhysicalSize)> handler) { m_on_client_resized = std::move(handler); }
   // A file drag reaches the shell through here, in client coordinates.
   void report_file_drag(const FileDrag& drag);
 
@@ -67,7 +65,6 @@ class Win32NativeWindow final : public NativeWindow {
   bool m_reported_maximized = false;
   SystemTheme m_reported_theme = SystemTheme::Light;
   std::function<void(UINT)> m_on_command;
-  std::function<void(PhysicalSize)> m_on_client_resized;
   std::vector<std::function<void()>> m_destroy_observers;
 };
 

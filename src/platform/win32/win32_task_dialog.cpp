@@ -25,15 +25,11 @@ std::string linked(std::string text, const std::vector<std::string>& links) {
   return text;
 }
 
-struct DialogState {
-  const TaskDialog* dialog;
-};
-
 HRESULT CALLBACK on_notification(HWND, UINT notification, WPARAM, LPARAM l, LONG_PTR data) {
   if (notification != TDN_HYPERLINK_CLICKED) return S_OK;
-  const auto* state = reinterpret_cast<const DialogState*>(data);
+  const auto* dialog = reinterpret_cast<const TaskDialog*>(data);
   const std::string clicked = to_utf8(reinterpret_cast<const wchar_t*>(l));
-  const auto& links = state->dialog->links;
+  const auto& links = dialog->links;
   // The link comes back from the dialog's text; only an address the dialog was given, and only
   // a web address, is handed to the system.
   if (is_web_address(clicked) && std::find(links.begin(), links.end(), clicked) != links.end())
@@ -66,7 +62,6 @@ Result<int> show_task_dialog(HWND owner, const TaskDialog& dialog) {
       buttons.push_back(TASKDIALOG_BUTTON{static_cast<int>(100 + i), labels[i].c_str()});
   }
 
-  DialogState state{&dialog};
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner;
@@ -82,7 +77,7 @@ Result<int> show_task_dialog(HWND owner, const TaskDialog& dialog) {
   config.cButtons = static_cast<UINT>(buttons.size());
   config.pButtons = buttons.empty() ? nullptr : buttons.data();
   config.pfCallback = on_notification;
-  config.lpCallbackData = reinterpret_cast<LONG_PTR>(&state);
+  config.lpCallbackData = reinterpret_cast<LONG_PTR>(&dialog);
 
   int pressed = 0;
   const HRESULT result = TaskDialogIndirect(&config, &pressed, nullptr, nullptr);
