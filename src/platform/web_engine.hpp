@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "platform/window_system.hpp"
 
 namespace orlith {
+
+// Runtimes older than this do not count as installed; the engine asks for no older one.
+inline constexpr std::string_view kMinimumRuntimeVersion = "86.0.616.0";
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -57,6 +61,7 @@ struct WebViewAttributes {
   std::optional<std::string> user_agent;
   WebViewSettings settings;
   std::vector<std::string> schemes;  // in registration order
+  bool use_https_scheme = false;     // where a scheme S is reached at http(s)://S.localhost/
   std::vector<PageScript> scripts;   // in installation order
   bool drag_drop = true;
 };

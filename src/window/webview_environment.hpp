@@ -10,8 +10,7 @@
 
 namespace orlith {
 
-// Runtimes older than this do not count as installed.
-inline constexpr std::string_view kMinimumRuntimeVersion = "86.0.616.0";
+// Whether `version` is at least kMinimumRuntimeVersion.
 bool is_usable_runtime(std::string_view version);
 
 std::string browser_arguments(const WindowSettings& window);

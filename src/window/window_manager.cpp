@@ -132,6 +132,7 @@ Result<std::string> WindowManager::attach_webview(ShellWindow& window,
       .user_agent = settings.user_agent,
       .settings = engine_settings(settings),
       .schemes = schemes,
+      .use_https_scheme = settings.use_https_scheme,
       .scripts = std::move(*scripts),
       .drag_drop = settings.drag_drop_enabled,
   };

@@ -26,28 +26,31 @@ HRESULT STDAPICALLTYPE no_runtime(PCWSTR, LPWSTR* version) {
 }
 
 TEST(WebView2Loader, TheRealLoaderBesideTheProgramFindsNoRuntimeUnderWine) {
+  Win32EventLoop loop;
   Win32Os os;
   auto loader = WebView2Loader::load_from(os.executable_dir());
   ASSERT_TRUE(loader) << loader.error().message;
   EXPECT_EQ(loader->runtime_version(), std::nullopt);
-  EXPECT_EQ(Win32WebEngine(*loader).runtime_version(), std::nullopt);
+  EXPECT_EQ(Win32WebEngine(loop, *loader).runtime_version(), std::nullopt);
 }
 
 TEST(WebView2Loader, AMissingLoaderIsAnErrorAndMeansNoRuntime) {
+  Win32EventLoop loop;
   Win32Os os;
   auto loader = WebView2Loader::load_from(os.temp_dir() + "no-such-folder");
   ASSERT_FALSE(loader);
   EXPECT_NE(loader.error().message.find("WebView2Loader.dll"), std::string::npos) << loader.error().message;
-  EXPECT_EQ(Win32WebEngine(std::nullopt).runtime_version(), std::nullopt);
+  EXPECT_EQ(Win32WebEngine(loop, std::nullopt).runtime_version(), std::nullopt);
 }
 
 TEST(WebView2Loader, TheRuntimeVersionIsWhatTheLoaderAnswers) {
+  Win32EventLoop loop;
   WebView2Loader present;
   present.available_version = runtime_120;
-  EXPECT_EQ(Win32WebEngine(present).runtime_version(), "120.0.2210.91");
+  EXPECT_EQ(Win32WebEngine(loop, present).runtime_version(), "120.0.2210.91");
   WebView2Loader absent;
   absent.available_version = no_runtime;
-  EXPECT_EQ(Win32WebEngine(absent).runtime_version(), std::nullopt);
+  EXPECT_EQ(Win32WebEngine(loop, absent).runtime_version(), std::nullopt);
 }
 
 }  // namespace

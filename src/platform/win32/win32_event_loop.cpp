@@ -30,9 +30,7 @@ int Win32EventLoop::run(std::function<void()> on_started) {
   for (;;) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) break;
-    if (m_filter && m_filter(message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    dispatch(message);
     if (m_failure) break;
   }
   {
@@ -60,6 +58,28 @@ bool Win32EventLoop::post(std::function<void()> task) {
     m_wake_pending = false;
   }
   return true;
+}
+
+bool Win32EventLoop::run_until(const std::function<bool()>& done) {
+  MSG message{};
+  while (!done()) {
+    if (m_failure || closed()) return false;
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == -1) return false;
+    if (got == 0) {
+      // The quit is the outer loop's: put it back for it to see.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return false;
+    }
+    dispatch(message);
+  }
+  return !m_failure;
+}
+
+void Win32EventLoop::dispatch(MSG& message) {
+  if (m_filter && m_filter(message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
 }
 
 void Win32EventLoop::exit(int status) {

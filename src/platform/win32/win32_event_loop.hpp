@@ -33,6 +33,11 @@ class Win32EventLoop final : public EventLoop {
   // no longer takes tasks or the system has no timer left.
   bool post_after(std::chrono::milliseconds delay, std::function<void()> task);
 
+  // Runs the loop from inside a task until `done` holds: for a completion the system reports
+  // through messages (the web engine's start-up), while the window stays responsive. False when
+  // the loop was ended or failed meanwhile; the outer loop then ends as it would have.
+  bool run_until(const std::function<bool()>& done);
+
   // Sees every message before it is dispatched; true when it was handled (a menu shortcut).
   void set_message_filter(std::function<bool(MSG&)> filter) { m_filter = std::move(filter); }
 
@@ -50,6 +55,8 @@ class Win32EventLoop final : public EventLoop {
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   void drain();
+  // Translates and dispatches one message, unless the filter takes it.
+  void dispatch(MSG& message);
   void run_timer(UINT_PTR id);
   void fail_with(std::exception_ptr failure) noexcept;
   bool closed() const;

@@ -30,8 +30,8 @@ std::optional<std::vector<std::string>> dropped_paths(IDataObject* data) {
   return paths;
 }
 
-Result<void> FileDropTarget::register_for(HWND window, Report report) {
-  auto* target = new FileDropTarget(window, std::move(report));
+Result<void> FileDropTarget::register_for(HWND window, Report report, HWND coordinates) {
+  auto* target = new FileDropTarget(coordinates ? coordinates : window, std::move(report));
   const HRESULT result = RegisterDragDrop(window, target);
   target->Release();  // the system holds its own reference when registered
   if (FAILED(result)) return fail("could not accept dropped files: " + hresult_text(result));

@@ -26,8 +26,9 @@ class FileDropTarget final : public IDropTarget {
   FileDropTarget(HWND window, Report report) : m_window(window), m_report(std::move(report)) {}
 
   // Registers a new target for `window` (OLE must be initialised on this thread); the system
-  // holds it until `RevokeDragDrop`. Fails with the system's error.
-  static Result<void> register_for(HWND window, Report report);
+  // holds it until `RevokeDragDrop`. Positions are reported in the client area of
+  // `coordinates` (by default `window` itself). Fails with the system's error.
+  static Result<void> register_for(HWND window, Report report, HWND coordinates = nullptr);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;

@@ -271,6 +271,12 @@ void Win32NativeWindow::report_size_and_state() {
   }
 }
 
+void Win32NativeWindow::report_client_change(ClientChange change) {
+  // A copy: an observer may add another (a web view made while the window resizes).
+  const auto observers = m_client_observers;
+  for (const auto& observer : observers) observer(change);
+}
+
 void Win32NativeWindow::report_theme() {
   const SystemTheme theme = current_system_theme();
   if (theme == m_reported_theme) return;
@@ -281,6 +287,7 @@ void Win32NativeWindow::report_theme() {
 void Win32NativeWindow::finish_destroy() {
   SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
   m_window = nullptr;
+  m_client_observers.clear();
   for (auto& observer : std::exchange(m_destroy_observers, {})) observer();
   // Last: the sink may hand the object on to be released later.
   m_sink.on_destroyed();
@@ -314,9 +321,17 @@ LRESULT Win32NativeWindow::handle(UINT message, WPARAM w, LPARAM l) {
       apply_size_limits(*reinterpret_cast<MINMAXINFO*>(l));
       return 0;
     case WM_SIZE:
+      report_client_change(ClientChange::Size);
+      if (w == SIZE_MINIMIZED || w == SIZE_RESTORED || w == SIZE_MAXIMIZED)
+        report_client_change(ClientChange::Visibility);
       report_size_and_state();
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      if (reinterpret_cast<const WINDOWPOS*>(l)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+        report_client_change(ClientChange::Visibility);
+      break;  // the default turns it into WM_SIZE and WM_MOVE
     case WM_MOVE: {
+      report_client_change(ClientChange::Position);
       const PhysicalPosition position = outer_position();
       if (m_reported_position != position) {
         m_reported_position = position;

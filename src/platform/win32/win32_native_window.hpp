@@ -42,6 +42,12 @@ class Win32NativeWindow final : public NativeWindow {
   void set_command_handler(std::function<void(UINT command)> handler) { m_on_command = std::move(handler); }
   // Called once when the native window goes, before the sink hears of it.
   void add_destroy_observer(std::function<void()> observer) { m_destroy_observers.push_back(std::move(observer)); }
+  // What a web view in the client area follows: the area's size, the window's place on screen,
+  // and whether the window can be seen (shown, hidden, minimised, restored).
+  enum class ClientChange { Size, Position, Visibility };
+  void add_client_observer(std::function<void(ClientChange)> observer) {
+    m_client_observers.push_back(std::move(observer));
+  }
   // A file drag reaches the shell through here, in client coordinates.
   void report_file_drag(const FileDrag& drag);
 
@@ -51,6 +57,7 @@ class Win32NativeWindow final : public NativeWindow {
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
   void apply_size_limits(MINMAXINFO& info) const;
   void report_size_and_state();
+  void report_client_change(ClientChange change);
   void report_theme();
   void finish_destroy();
 
@@ -66,6 +73,7 @@ class Win32NativeWindow final : public NativeWindow {
   SystemTheme m_reported_theme = SystemTheme::Light;
   std::function<void(UINT)> m_on_command;
   std::vector<std::function<void()>> m_destroy_observers;
+  std::vector<std::function<void(ClientChange)>> m_client_observers;
 };
 
 }  // namespace orlith::win32

@@ -24,8 +24,14 @@ struct Win32Platform::Parts {
   Parts()
       : menus(loop),
         windows(loop, [this](Win32NativeWindow& window) { menus.add_window(window); }),
-        engine(loader_beside(os)),
-        platform{loop, windows, engine, os, Win32Platform::traits(), menus} {}
+        engine(loop, loader_beside(os)),
+        platform{loop, windows, engine, os, Win32Platform::traits(), menus} {
+    // A page's key presses reach the menu bar's shortcuts through the web view, and the menus'
+    // editing items reach the page's document.
+    engine.set_key_handler([this](MSG& message) { return menus.translate_accelerator(message); });
+    menus.set_editing_handler(
+        [this](HWND window, std::string_view action) { return engine.run_editing_action(window, action); });
+  }
 
   Win32Os os;
   Win32EventLoop loop;

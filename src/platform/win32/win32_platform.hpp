@@ -12,8 +12,10 @@
 // changes, destruction); monitors, work areas, effective DPI and the cursor in physical pixels;
 // the known folders; task dialogs; menu bars, the application menu, context menus, check and
 // icon items, standard items and accelerators; the WebView2 runtime found through the loader
-// beside the executable (none: the missing-runtime dialog, then start-up ends). Not yet: the
-// binding that creates web views in the runtime (creating one fails with a clear error).
+// beside the executable (none: the missing-runtime dialog, then start-up ends), with one
+// environment per profile folder and web views filling their windows: settings, page scripts,
+// the shell's schemes, posted messages, script evaluation, navigation and load reports, menu
+// shortcuts and editing items inside the page, file drops, a dead renderer reloaded.
 #include <memory>
 
 #include "base/error.hpp"

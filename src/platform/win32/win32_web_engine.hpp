@@ -1,30 +1,53 @@
 #pragma once
 // The web engine of the Windows executable: the installed WebView2 runtime, found through the
-// loader beside the executable. The binding that creates web views in it is not built in yet:
-// where a usable runtime is found, creating a web view fails with a clear error, so start-up
-// ends as it does for any window that cannot be made and nothing pretends to show a page.
+// loader beside the executable. One engine environment per profile folder, shared by the web
+// views that keep their data there; each web view fills its window's client area.
+#include <WebView2.h>
+
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/web_engine.hpp"
+#include "platform/win32/com_ptr.hpp"
 #include "platform/win32/webview2_loader.hpp"
+#include "platform/win32/win32_event_loop.hpp"
+#include "platform/win32/wv2_webview.hpp"
 
 namespace orlith::win32 {
 
 class Win32WebEngine final : public WebEngine {
  public:
-  // Without a loader (none beside the executable) no runtime is found.
-  explicit Win32WebEngine(std::optional<WebView2Loader> loader) : m_loader(std::move(loader)) {}
+  // Without a loader (none beside the executable) no runtime is found. The runtime reports on
+  // the UI thread through `loop`'s messages.
+  Win32WebEngine(Win32EventLoop& loop, std::optional<WebView2Loader> loader)
+      : m_loop(loop), m_loader(std::move(loader)) {}
+  ~Win32WebEngine() override;
 
   std::optional<std::string> runtime_version() const override;
+  // Runs the loop until the runtime has made the environment (the first time for a profile
+  // folder) and the web view; fails with the runtime's error when it cannot.
   Result<std::unique_ptr<WebView>> create_webview(NativeWindow& window, const WebViewAttributes& attributes,
                                                   WebViewEventSink& sink) override;
 
- private:
-  std::optional<WebView2Loader> m_loader;
-};
+  // Key presses inside a page that may be menu shortcuts go here (the page's keys never pass
+  // the loop).
+  void set_key_handler(KeyHandler handler) { m_keys = std::move(handler); }
+  // A standard editing item chosen in `window`: true when a web view of this engine did the edit.
+  bool run_editing_action(HWND window, std::string_view action);
 
-// The error text of a web view this build cannot create.
-inline constexpr std::string_view kNoWebEngineError =
-    "this build of the shell has no web engine: the WebView2 binding is not built in";
+ private:
+  Result<ComPtr<ICoreWebView2Environment>> environment_for(const std::string& data_directory,
+                                                           const std::string& browser_arguments);
+  Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment& environment, HWND window);
+
+  Win32EventLoop& m_loop;
+  std::optional<WebView2Loader> m_loader;
+  KeyHandler m_keys;
+  std::map<std::string, ComPtr<ICoreWebView2Environment>> m_environments;
+  std::map<HWND, Wv2WebView*> m_views;
+  std::shared_ptr<Win32WebEngine*> m_self = std::make_shared<Win32WebEngine*>(this);
+};
 
 }  // namespace orlith::win32

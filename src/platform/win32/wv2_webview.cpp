@@ -1,0 +1,462 @@
+#include "platform/win32/wv2_webview.hpp"
+
+#include <ole2.h>
+
+#include <optional>
+
+#include "platform/win32/com_handler.hpp"
+#include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_file_drop.hpp"
+#include "platform/win32/win32_os.hpp"
+
+namespace orlith::win32 {
+namespace {
+
+// The page-side `ipc` object the bridge posts through, in place before any other script: frozen,
+// and bound to the runtime's message port as the document starts, so a page that later replaces
+// window.chrome.webview cannot redirect the shell's messages.
+constexpr std::string_view kIpcObjectScript = R"js((function () {
+  const webview = window.chrome && window.chrome.webview;
+  if (!webview) return;
+  const post = webview.postMessage.bind(webview);
+  Object.defineProperty(window, 'ipc', {
+    value: Object.freeze({
+      postMessage(text) {
+        if (typeof text !== 'string') throw new TypeError('ipc.postMessage takes a string');
+        post(text);
+      }
+    }),
+    writable: false,
+    enumerable: false,
+    configurable: false
+  });
+})();)js";
+
+constexpr std::string_view kRendererExited = "the web content process ended; reloading the page";
+constexpr std::string_view kBrowserExited = "the web engine's browser process ended; the page cannot be shown any more";
+
+// The runtime installs a document script in every frame; one meant for the main frame only
+// runs its body there alone. The bridge's scripts declare nothing at their top level, so the
+// block changes nothing else about them.
+std::string document_script(const PageScript& script) {
+  if (!script.main_frame_only) return script.source;
+  return "if (window.top === window) {\n" + script.source + "\n}";
+}
+
+Result<void> checked(HRESULT result, std::string_view what) {
+  if (FAILED(result)) return fail(std::string(what) + ": " + hresult_text(result));
+  return {};
+}
+
+std::string take_text(LPWSTR text) {
+  std::string utf8 = text ? to_utf8(text) : std::string();
+  CoTaskMemFree(text);
+  return utf8;
+}
+
+RECT client_rect(HWND window) {
+  RECT area{};
+  GetClientRect(window, &area);
+  return area;
+}
+
+bool window_can_be_seen(HWND window) { return IsWindowVisible(window) && !IsIconic(window); }
+
+std::optional<std::string_view> editing_command(std::string_view action) {
+  if (action == "Copy") return "copy";
+  if (action == "Cut") return "cut";
+  if (action == "Paste") return "paste";
+  if (action == "SelectAll") return "selectAll";
+  if (action == "Undo") return "undo";
+  if (action == "Redo") return "redo";
+  return std::nullopt;
+}
+
+}  // namespace
+
+struct Wv2WebView::State : std::enable_shared_from_this<State> {
+  State(Win32EventLoop& ui_loop, Win32NativeWindow& native, WebViewEventSink& events, KeyHandler key_handler,
+        std::function<void()> closed_handler)
+      : loop(ui_loop), window(native), hwnd(native.hwnd()), sink(events), keys(std::move(key_handler)),
+        on_closed(std::move(closed_handler)) {}
+
+  Win32EventLoop& loop;
+  Win32NativeWindow& window;
+  HWND hwnd;
+  WebViewEventSink& sink;
+  KeyHandler keys;
+  std::function<void()> on_closed;
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2Controller> controller;
+  ComPtr<ICoreWebView2> webview;
+  std::vector<std::string> schemes;
+  bool use_https = false;
+  std::shared_ptr<UnansweredRequests> unanswered = std::make_shared<UnansweredRequests>();
+  // Event registrations, each undone before the controller closes.
+  std::vector<std::function<void()>> registrations;
+  std::vector<HWND> drop_windows;
+  bool closed = false;
+
+  Result<void> apply_settings(const WebViewAttributes& attributes);
+  Result<void> add_handlers();
+  Result<void> add_scripts(const std::vector<PageScript>& scripts);
+  Result<void> add_scheme_filters();
+  void accept_file_drops();
+  void follow_window();
+  void on_scheme_request(ICoreWebView2WebResourceRequestedEventArgs* args);
+  void on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+  void on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
+  void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+  void on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+  std::string current_url() const;
+  void close();
+
+  // Registers a handler of `Handler` for an event of `source`, through its add_ and remove_.
+  template <class Handler, class Source, class Body>
+  Result<void> listen(Source* source, HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+                      HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken), const IID& id,
+                      std::string_view what, Body body) {
+    auto handler = make_handler<Handler>(id, loop, std::move(body));
+    EventRegistrationToken token{};
+    if (auto added = checked((source->*add)(handler.get(), &token), what); !added) return added;
+    registrations.push_back([source = ComPtr<Source>::retain(source), remove, token] { (source.get()->*remove)(token); });
+    return {};
+  }
+};
+
+Result<std::unique_ptr<Wv2WebView>> Wv2WebView::attach(Win32EventLoop& loop, Win32NativeWindow& window,
+                                                       ComPtr<ICoreWebView2Environment> environment,
+                                                       ComPtr<ICoreWebView2Controller> controller,
+                                                       const WebViewAttributes& attributes, WebViewEventSink& sink,
+                                                       KeyHandler keys, std::function<void()> on_closed) {
+  if (!window.hwnd()) return fail("the window is gone");
+  auto state = std::make_shared<State>(loop, window, sink, std::move(keys), std::move(on_closed));
+  // From here the destructor closes the controller, whatever step fails.
+  std::unique_ptr<Wv2WebView> view(new Wv2WebView(state));
+  state->environment = std::move(environment);
+  state->controller = std::move(controller);
+  state->schemes = attributes.schemes;
+  state->use_https = attributes.use_https_scheme;
+  if (auto got = checked(state->controller->get_CoreWebView2(state->webview.put()), "the web view could not be reached");
+      !got)
+    return std::unexpected(got.error());
+  if (!state->webview) return fail("the web engine created no web view");
+
+  if (auto step = state->apply_settings(attributes); !step) return std::unexpected(step.error());
+  state->follow_window();
+  if (auto step = state->add_handlers(); !step) return std::unexpected(step.error());
+  if (auto step = state->add_scheme_filters(); !step) return std::unexpected(step.error());
+  if (auto step = state->add_scripts(attributes.scripts); !step) return std::unexpected(step.error());
+  if (attributes.drag_drop) state->accept_file_drops();
+  if (!attributes.url.empty() && attributes.url != "about:blank") view->navigate(attributes.url);
+  return view;
+}
+
+Wv2WebView::~Wv2WebView() { m_state->close(); }
+
+Result<void> Wv2WebView::State::apply_settings(const WebViewAttributes& attributes) {
+  ComPtr<ICoreWebView2Settings> settings;
+  if (auto got = checked(webview->get_Settings(settings.put()), "the web view's settings could not be read"); !got)
+    return got;
+  const WebViewSettings& wanted = attributes.settings;
+  const std::string_view what = "the web view's settings could not be applied";
+  for (HRESULT result : {settings->put_IsStatusBarEnabled(wanted.status_bar),
+                         settings->put_AreDevToolsEnabled(wanted.dev_tools),
+                         settings->put_IsZoomControlEnabled(wanted.zoom_control),
+                         settings->put_IsScriptEnabled(wanted.scripts_enabled),
+                         settings->put_IsWebMessageEnabled(TRUE)})
+    if (auto applied = checked(result, what); !applied) return applied;
+  if (attributes.user_agent) {
+    auto with_agent = settings.query<ICoreWebView2Settings2>(IID_ICoreWebView2Settings2);
+    if (!with_agent) return fail("the web engine runtime cannot set the user agent");
+    if (auto set = checked(with_agent->put_UserAgent(to_wide(*attributes.user_agent).c_str()), what); !set)
+      return set;
+  }
+  return {};
+}
+
+void Wv2WebView::State::follow_window() {
+  controller->put_Bounds(client_rect(hwnd));
+  controller->put_IsVisible(window_can_be_seen(hwnd));
+  std::weak_ptr<State> weak = weak_from_this();
+  window.add_client_observer([weak](Win32NativeWindow::ClientChange change) {
+    auto self = weak.lock();
+    if (!self || self->closed) return;
+    switch (change) {
+      case Win32NativeWindow::ClientChange::Size:
+        self->controller->put_Bounds(client_rect(self->hwnd));
+        break;
+      case Win32NativeWindow::ClientChange::Position:
+        // Windows the engine opens over the page (pickers, menus) are placed from this.
+        self->controller->NotifyParentWindowPositionChanged();
+        break;
+      case Win32NativeWindow::ClientChange::Visibility:
+        // A hidden or minimised page stops drawing.
+        self->controller->put_IsVisible(window_can_be_seen(self->hwnd));
+        break;
+    }
+  });
+  window.add_destroy_observer([weak] {
+    if (auto self = weak.lock()) self->close();
+  });
+}
+
+Result<void> Wv2WebView::State::add_handlers() {
+  std::weak_ptr<State> weak = weak_from_this();
+  ICoreWebView2* view = webview.get();
+  auto requests = listen<ICoreWebView2WebResourceRequestedEventHandler>(
+      view, &ICoreWebView2::add_WebResourceRequested, &ICoreWebView2::remove_WebResourceRequested,
+      IID_ICoreWebView2WebResourceRequestedEventHandler, "the web view's scheme requests cannot be taken",
+      [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        if (auto self = weak.lock()) self->on_scheme_request(args);
+        return S_OK;
+      });
+  if (!requests) return requests;
+  auto messages = listen<ICoreWebView2WebMessageReceivedEventHandler>(
+      view, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+      IID_ICoreWebView2WebMessageReceivedEventHandler, "the web view's messages cannot be taken",
+      [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        if (auto self = weak.lock()) self->on_web_message(args);
+        return S_OK;
+      });
+  if (!messages) return messages;
+  auto starting = listen<ICoreWebView2NavigationStartingEventHandler>(
+      view, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+      IID_ICoreWebView2NavigationStartingEventHandler, "the web view's navigations cannot be followed",
+      [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        if (auto self = weak.lock()) self->on_navigation_starting(args);
+        return S_OK;
+      });
+  if (!starting) return starting;
+  auto completed = listen<ICoreWebView2NavigationCompletedEventHandler>(
+      view, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
+      IID_ICoreWebView2NavigationCompletedEventHandler, "the web view's page loads cannot be followed",
+      [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+        // Reported whether or not the page could be reached: the engine shows its own error page.
+        if (auto self = weak.lock(); self && !self->closed) self->sink.on_page_load(self->current_url());
+        return S_OK;
+      });
+  if (!completed) return completed;
+  auto failures = listen<ICoreWebView2ProcessFailedEventHandler>(
+      view, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+      IID_ICoreWebView2ProcessFailedEventHandler, "the web engine's processes cannot be watched",
+      [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        if (auto self = weak.lock()) self->on_process_failed(args);
+        return S_OK;
+      });
+  if (!failures) return failures;
+  return listen<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+      controller.get(), &ICoreWebView2Controller::add_AcceleratorKeyPressed,
+      &ICoreWebView2Controller::remove_AcceleratorKeyPressed, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+      "the web view's shortcut keys cannot be taken",
+      [weak](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+        if (auto self = weak.lock()) self->on_key(args);
+        return S_OK;
+      });
+}
+
+Result<void> Wv2WebView::State::add_scheme_filters() {
+  for (const std::string& scheme : schemes) {
+    const std::wstring filter = scheme_filter(scheme, use_https);
+    auto added = checked(webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+                         "the scheme " + scheme + " could not be registered");
+    if (!added) return added;
+  }
+  return {};
+}
+
+Result<void> Wv2WebView::State::add_scripts(const std::vector<PageScript>& scripts) {
+  // The runtime confirms each script later; all must be in before the first document starts.
+  struct Confirmations {
+    std::size_t pending = 0;
+    HRESULT first_failure = S_OK;
+  };
+  auto confirmations = std::make_shared<Confirmations>();
+  std::vector<std::string> sources{std::string(kIpcObjectScript)};
+  for (const PageScript& script : scripts) sources.push_back(document_script(script));
+  for (const std::string& source : sources) {
+    auto handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, loop,
+        [confirmations](HRESULT result, LPCWSTR) {
+          --confirmations->pending;
+          if (FAILED(result) && SUCCEEDED(confirmations->first_failure)) confirmations->first_failure = result;
+          return S_OK;
+        });
+    ++confirmations->pending;
+    const HRESULT result = webview->AddScriptToExecuteOnDocumentCreated(to_wide(source).c_str(), handler.get());
+    if (FAILED(result)) {
+      --confirmations->pending;
+      return checked(result, "a page script could not be installed");
+    }
+  }
+  if (!loop.run_until([&] { return confirmations->pending == 0; }))
+    return fail("the shell ended while the page scripts were being installed");
+  return checked(confirmations->first_failure, "a page script could not be installed");
+}
+
+void Wv2WebView::State::accept_file_drops() {
+  // The window itself takes drops already; the engine's own child windows would take them
+  // before it, so those of this process hand them to the shell instead. The position stays in
+  // the window's client area.
+  const DWORD process = GetCurrentProcessId();
+  std::vector<HWND> children;
+  EnumChildWindows(
+      hwnd,
+      [](HWND child, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  Win32NativeWindow* native = &window;
+  for (HWND child : children) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(child, &owner);
+    if (owner != process) continue;
+    RevokeDragDrop(child);
+    auto registered = FileDropTarget::register_for(
+        child, [native](const FileDrag& drag) { native->report_file_drag(drag); }, hwnd);
+    if (registered) drop_windows.push_back(child);
+  }
+}
+
+void Wv2WebView::State::on_scheme_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  if (closed || !args) return;
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put())) || !request) return;
+  auto read = read_resource_request(request.get());
+  if (!read) {
+    write_standard_error_line("a scheme request could not be read: " + read.error().message);
+    return;
+  }
+  const auto scheme = scheme_of_url(read->url, schemes, use_https);
+  // Only the shell's filters bring requests here; anything else the engine loads itself.
+  if (!scheme) return;
+  auto responder = std::make_shared<Wv2SchemeResponder>(
+      environment, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args), unanswered);
+  sink.on_scheme_request(*scheme, std::move(*read), responder);
+  if (auto held = responder->leave_event(); !held) write_standard_error_line(held.error().message);
+}
+
+void Wv2WebView::State::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  if (closed || !args) return;
+  LPWSTR text = nullptr;
+  // The bridge posts strings only; anything else did not come from it.
+  if (FAILED(args->TryGetWebMessageAsString(&text))) {
+    CoTaskMemFree(text);
+    return;
+  }
+  std::string message = take_text(text);
+  LPWSTR source = nullptr;
+  if (FAILED(args->get_Source(&source))) {
+    CoTaskMemFree(source);
+    return;
+  }
+  sink.on_web_message(message, take_text(source));
+}
+
+void Wv2WebView::State::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
+  if (closed || !args) return;
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_Uri(&uri))) {
+    CoTaskMemFree(uri);
+    return;
+  }
+  if (!sink.on_navigation_starting(take_text(uri))) args->put_Cancel(TRUE);
+}
+
+void Wv2WebView::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+  if (closed || !args) return;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return;
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+    write_standard_error_line(kRendererExited);
+    if (const HRESULT result = webview->Reload(); FAILED(result))
+      write_standard_error_line("the page could not be reloaded: " + hresult_text(result));
+  } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+    write_standard_error_line(kBrowserExited);
+  }
+}
+
+void Wv2WebView::State::on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+  if (closed || !args || !keys) return;
+  COREWEBVIEW2_KEY_EVENT_KIND kind{};
+  UINT key = 0;
+  INT data = 0;
+  if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key)) ||
+      FAILED(args->get_KeyEventLParam(&data)))
+    return;
+  UINT message = 0;
+  switch (kind) {
+    case COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN: message = WM_KEYDOWN; break;
+    case COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN: message = WM_SYSKEYDOWN; break;
+    default: return;  // shortcuts act on the key going down
+  }
+  // As the loop would have seen it, had the key gone to the window.
+  MSG key_message{hwnd, message, key, static_cast<LPARAM>(data), static_cast<DWORD>(GetMessageTime()), {}};
+  if (keys(key_message)) args->put_Handled(TRUE);
+}
+
+std::string Wv2WebView::State::current_url() const {
+  LPWSTR source = nullptr;
+  if (closed || FAILED(webview->get_Source(&source))) {
+    CoTaskMemFree(source);
+    return {};
+  }
+  return take_text(source);
+}
+
+void Wv2WebView::State::close() {
+  if (closed) return;
+  closed = true;
+  for (HWND child : drop_windows) RevokeDragDrop(child);
+  drop_windows.clear();
+  for (auto& undo : registrations) undo();
+  registrations.clear();
+  if (controller) controller->Close();
+  // Requests held open end with the page.
+  unanswered.reset();
+  webview.reset();
+  controller.reset();
+  environment.reset();
+  if (auto heard = std::exchange(on_closed, nullptr)) heard();
+}
+
+Result<void> Wv2WebView::evaluate_script(const std::string& script) {
+  State& state = *m_state;
+  if (state.closed) return fail("the web view is gone");
+  auto done = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+      IID_ICoreWebView2ExecuteScriptCompletedHandler, state.loop, [](HRESULT result, LPCWSTR) {
+        // The page may have gone meanwhile; the runtime says so here and nowhere else.
+        if (FAILED(result)) write_standard_error_line("a script could not be run in the page: " + hresult_text(result));
+        return S_OK;
+      });
+  return checked(state.webview->ExecuteScript(to_wide(script).c_str(), done.get()),
+                 "a script could not be run in the page");
+}
+
+void Wv2WebView::navigate(const std::string& url) {
+  State& state = *m_state;
+  if (state.closed) return;
+  if (const HRESULT result = state.webview->Navigate(to_wide(url).c_str()); FAILED(result))
+    write_standard_error_line("could not navigate to " + url + ": " + hresult_text(result));
+}
+
+std::string Wv2WebView::url() const { return m_state->current_url(); }
+
+PhysicalRect Wv2WebView::bounds() const {
+  RECT area{};
+  if (m_state->closed || FAILED(m_state->controller->get_Bounds(&area))) return {};
+  return {{area.left, area.top},
+          {static_cast<std::uint32_t>(std::max(0L, area.right - area.left)),
+           static_cast<std::uint32_t>(std::max(0L, area.bottom - area.top))}};
+}
+
+void Wv2WebView::run_editing_action(std::string_view action) {
+  // The page's document does the edit, as the engine's own shortcut keys would.
+  if (const auto command = editing_command(action))
+    (void)evaluate_script("document.execCommand('" + std::string(*command) + "');");
+}
+
+HWND Wv2WebView::window() const { return m_state->hwnd; }
+
+}  // namespace orlith::win32
