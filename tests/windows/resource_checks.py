@@ -15,7 +15,7 @@ from wine import Failure, check, check_equal
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 EN_US = 1033
 # What every Windows 10 has: the program may import from nothing else.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "comctl32.dll",
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll", "comctl32.dll",
                "bcrypt.dll", "advapi32.dll", "msvcrt.dll"}
 ICON_FILES = ["32x32.png", "16x16.png", "24x24.png", "48x48.png", "64x64.png", "256x256.png"]
 ICON_SIZES = [32, 16, 24, 48, 64, 256]

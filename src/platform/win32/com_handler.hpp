@@ -3,39 +3,21 @@
 // event, each with a single Invoke. One template serves them all. The runtime calls them on
 // the UI thread from inside its own frames, so a failure in the shell's code is carried out of
 // the loop instead of unwinding through the runtime.
-#include <atomic>
 #include <functional>
 #include <utility>
 
+#include "platform/win32/com_object.hpp"
 #include "platform/win32/com_ptr.hpp"
 #include "platform/win32/win32_event_loop.hpp"
 
 namespace orlith::win32 {
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 template <class Interface, class... Args>
-class ComHandler final : public Interface {
+class ComHandler final : public ComObject<Interface> {
  public:
   using Body = std::function<HRESULT(Args...)>;
   ComHandler(const IID& id, Win32EventLoop& loop, Body body) : m_id(id), m_loop(loop), m_body(std::move(body)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, m_id)) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_references;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
     HRESULT result = E_UNEXPECTED;
     m_loop.guarded([&] { result = m_body(args...); });
@@ -43,14 +25,12 @@ class ComHandler final : public Interface {
   }
 
  private:
-  ~ComHandler() = default;
+  bool answers(REFIID id) const override { return IsEqualIID(id, m_id); }
 
-  std::atomic<ULONG> m_references{1};
   const IID& m_id;
   Win32EventLoop& m_loop;
   Body m_body;
 };
-#pragma GCC diagnostic pop
 
 namespace detail {
 template <class Interface, class Method>

@@ -48,8 +48,14 @@ class ComPtr {
   void reset() {
     if (T* object = std::exchange(m_object, nullptr)) object->Release();
   }
-  // Hands the reference to the caller (to return it through an [out] parameter).
-  T* detach() { return std::exchange(m_object, nullptr); }
+  // A new reference for an [out] parameter (null when there is no object).
+  template <class Out>
+  HRESULT copy_to(Out** out) const {
+    if (!out) return E_POINTER;
+    *out = m_object;
+    if (m_object) m_object->AddRef();
+    return S_OK;
+  }
 
   // The object's interface `U` (identified by `id`), or null when it has none.
   template <class U>

@@ -38,25 +38,6 @@ Result<void> FileDropTarget::register_for(HWND window, Report report, HWND coord
   return {};
 }
 
-HRESULT FileDropTarget::QueryInterface(REFIID id, void** out) {
-  if (!out) return E_POINTER;
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
-    *out = static_cast<IDropTarget*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG FileDropTarget::AddRef() { return ++m_references; }
-
-ULONG FileDropTarget::Release() {
-  const ULONG left = --m_references;
-  if (left == 0) delete this;
-  return left;
-}
-
 void FileDropTarget::report(DragPhase phase, POINTL at) {
   POINT point{at.x, at.y};
   ScreenToClient(m_window, &point);

@@ -1,20 +1,10 @@
 #include "platform/win32/wv2_environment_options.hpp"
 
-#include <cwchar>
-
 #include "platform/web_engine.hpp"
+#include "platform/win32/task_memory_text.hpp"
 #include "platform/win32/wide_text.hpp"
 
 namespace orlith::win32 {
-
-HRESULT copy_to_task_memory(const std::wstring& text, LPWSTR* out) {
-  if (!out) return E_POINTER;
-  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (!*out) return E_OUTOFMEMORY;
-  std::wmemcpy(*out, text.c_str(), text.size() + 1);
-  return S_OK;
-}
 
 ComPtr<ICoreWebView2EnvironmentOptions> EnvironmentOptions::create(const std::string& browser_arguments) {
   auto* options = new EnvironmentOptions();
@@ -22,26 +12,6 @@ ComPtr<ICoreWebView2EnvironmentOptions> EnvironmentOptions::create(const std::st
   // The loader then skips runtimes older than the shell accepts, and takes newer ones.
   options->m_target_version = to_wide(kMinimumRuntimeVersion);
   return ComPtr<ICoreWebView2EnvironmentOptions>::adopt(options);
-}
-
-HRESULT EnvironmentOptions::QueryInterface(REFIID id, void** out) {
-  if (!out) return E_POINTER;
-  if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ICoreWebView2EnvironmentOptions)) {
-    *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-    AddRef();
-    return S_OK;
-  }
-  // The later option interfaces stay unanswered: the runtime's defaults apply to them.
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG EnvironmentOptions::AddRef() { return ++m_references; }
-
-ULONG EnvironmentOptions::Release() {
-  const ULONG left = --m_references;
-  if (left == 0) delete this;
-  return left;
 }
 
 HRESULT EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) {

@@ -3,22 +3,16 @@
 // oldest runtime it accepts. The loader reads them through this COM object.
 #include <WebView2.h>
 
-#include <atomic>
 #include <string>
 
+#include "platform/win32/com_object.hpp"
 #include "platform/win32/com_ptr.hpp"
 
 namespace orlith::win32 {
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
  public:
   static ComPtr<ICoreWebView2EnvironmentOptions> create(const std::string& browser_arguments);
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override;
@@ -31,17 +25,13 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
 
  private:
   EnvironmentOptions() = default;
-  ~EnvironmentOptions() = default;
+  // The later option interfaces stay unanswered: the runtime's defaults apply to them.
+  bool answers(REFIID id) const override { return IsEqualIID(id, IID_ICoreWebView2EnvironmentOptions); }
 
-  std::atomic<ULONG> m_references{1};
   std::wstring m_browser_arguments;
   std::wstring m_language;  // empty: the system's
   std::wstring m_target_version;
   BOOL m_single_sign_on = FALSE;
 };
-#pragma GCC diagnostic pop
-
-// A copy of `text` the caller frees with CoTaskMemFree, as COM hands out strings.
-HRESULT copy_to_task_memory(const std::wstring& text, LPWSTR* out);
 
 }  // namespace orlith::win32

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include "platform/win32/task_memory_text.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_os.hpp"
 
@@ -19,13 +20,6 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (lower(text[i]) != lower(prefix[i])) return false;
   }
   return true;
-}
-
-// Takes a text the runtime allocated, freeing it.
-std::string take_text(LPWSTR text) {
-  std::string utf8 = text ? to_utf8(text) : std::string();
-  CoTaskMemFree(text);
-  return utf8;
 }
 
 Result<std::string> read_stream(IStream* stream) {
@@ -58,8 +52,8 @@ Result<HeaderList> read_headers(ICoreWebView2WebResourceRequest* request) {
     LPWSTR name = nullptr;
     LPWSTR value = nullptr;
     result = iterator->GetCurrentHeader(&name, &value);
-    std::string name_text = take_text(name);
-    std::string value_text = take_text(value);
+    std::string name_text = take_task_memory_utf8(name);
+    std::string value_text = take_task_memory_utf8(value);
     if (FAILED(result)) return fail("the request headers could not be read: " + hresult_text(result));
     list.emplace_back(std::move(name_text), std::move(value_text));
     BOOL has_next = FALSE;
@@ -87,11 +81,11 @@ Result<HttpRequest> read_resource_request(ICoreWebView2WebResourceRequest* reque
   HttpRequest out;
   LPWSTR text = nullptr;
   HRESULT result = request->get_Method(&text);
-  out.method = take_text(text);
+  out.method = take_task_memory_utf8(text);
   if (FAILED(result)) return fail("the request method could not be read: " + hresult_text(result));
   text = nullptr;
   result = request->get_Uri(&text);
-  out.url = take_text(text);
+  out.url = take_task_memory_utf8(text);
   if (FAILED(result)) return fail("the request URL could not be read: " + hresult_text(result));
   auto headers = read_headers(request);
   if (!headers) return std::unexpected(headers.error());
@@ -175,9 +169,10 @@ void Wv2SchemeResponder::drop() {
 }
 
 Result<void> Wv2SchemeResponder::leave_event() {
-  const bool still_open = !m_done && !m_deferral;
+  Result<void> held;
+  if (!m_done && !m_deferral) held = take_deferral();
   m_in_event = false;
-  return still_open ? take_deferral() : Result<void>{};
+  return held;
 }
 
 Result<void> Wv2SchemeResponder::put_response(const HttpResponse& response) {

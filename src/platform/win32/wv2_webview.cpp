@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/win32/com_handler.hpp"
+#include "platform/win32/task_memory_text.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_file_drop.hpp"
 #include "platform/win32/win32_os.hpp"
@@ -48,9 +49,13 @@ Result<void> checked(HRESULT result, std::string_view what) {
   return {};
 }
 
-std::string take_text(LPWSTR text) {
-  std::string utf8 = text ? to_utf8(text) : std::string();
-  CoTaskMemFree(text);
+// A text property of a runtime object, as UTF-8; none when the runtime does not give it.
+template <class Object>
+std::optional<std::string> text_property(Object* object, HRESULT (STDMETHODCALLTYPE Object::*get)(LPWSTR*)) {
+  LPWSTR text = nullptr;
+  const HRESULT result = (object->*get)(&text);
+  std::string utf8 = take_task_memory_utf8(text);
+  if (FAILED(result)) return std::nullopt;
   return utf8;
 }
 
@@ -148,7 +153,6 @@ Result<std::unique_ptr<Wv2WebView>> Wv2WebView::attach(Win32EventLoop& loop, Win
   if (auto step = state->add_scheme_filters(); !step) return std::unexpected(step.error());
   if (auto step = state->add_scripts(attributes.scripts); !step) return std::unexpected(step.error());
   if (attributes.drag_drop) state->accept_file_drops();
-  if (!attributes.url.empty() && attributes.url != "about:blank") view->navigate(attributes.url);
   return view;
 }
 
@@ -339,29 +343,16 @@ void Wv2WebView::State::on_scheme_request(ICoreWebView2WebResourceRequestedEvent
 
 void Wv2WebView::State::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   if (closed || !args) return;
-  LPWSTR text = nullptr;
   // The bridge posts strings only; anything else did not come from it.
-  if (FAILED(args->TryGetWebMessageAsString(&text))) {
-    CoTaskMemFree(text);
-    return;
-  }
-  std::string message = take_text(text);
-  LPWSTR source = nullptr;
-  if (FAILED(args->get_Source(&source))) {
-    CoTaskMemFree(source);
-    return;
-  }
-  sink.on_web_message(message, take_text(source));
+  auto message = text_property(args, &ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString);
+  auto page = text_property(args, &ICoreWebView2WebMessageReceivedEventArgs::get_Source);
+  if (message && page) sink.on_web_message(*message, *page);
 }
 
 void Wv2WebView::State::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   if (closed || !args) return;
-  LPWSTR uri = nullptr;
-  if (FAILED(args->get_Uri(&uri))) {
-    CoTaskMemFree(uri);
-    return;
-  }
-  if (!sink.on_navigation_starting(take_text(uri))) args->put_Cancel(TRUE);
+  auto url = text_property(args, &ICoreWebView2NavigationStartingEventArgs::get_Uri);
+  if (url && !sink.on_navigation_starting(*url)) args->put_Cancel(TRUE);
 }
 
 void Wv2WebView::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
@@ -397,12 +388,8 @@ void Wv2WebView::State::on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args
 }
 
 std::string Wv2WebView::State::current_url() const {
-  LPWSTR source = nullptr;
-  if (closed || FAILED(webview->get_Source(&source))) {
-    CoTaskMemFree(source);
-    return {};
-  }
-  return take_text(source);
+  if (closed) return {};
+  return text_property(webview.get(), &ICoreWebView2::get_Source).value_or("");
 }
 
 void Wv2WebView::State::close() {
@@ -436,7 +423,8 @@ Result<void> Wv2WebView::evaluate_script(const std::string& script) {
 
 void Wv2WebView::navigate(const std::string& url) {
   State& state = *m_state;
-  if (state.closed) return;
+  // An empty page is where the web view starts; there is nothing to load.
+  if (state.closed || url.empty() || url == "about:blank") return;
   if (const HRESULT result = state.webview->Navigate(to_wide(url).c_str()); FAILED(result))
     write_standard_error_line("could not navigate to " + url + ": " + hresult_text(result));
 }

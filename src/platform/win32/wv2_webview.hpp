@@ -24,8 +24,8 @@ using KeyHandler = std::function<bool(MSG&)>;
 class Wv2WebView final : public WebView {
  public:
   // Sets up the runtime's new `controller` in `window` as `attributes` say. The page scripts
-  // are in place once this returns (it runs the loop until the runtime confirms them), and the
-  // first navigation has started. `on_closed` hears when the page ends.
+  // are in place once this returns (it runs the loop until the runtime confirms them); the
+  // shell then starts the first navigation. `on_closed` hears when the page ends.
   static Result<std::unique_ptr<Wv2WebView>> attach(Win32EventLoop& loop, Win32NativeWindow& window,
                                                     ComPtr<ICoreWebView2Environment> environment,
                                                     ComPtr<ICoreWebView2Controller> controller,

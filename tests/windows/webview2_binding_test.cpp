@@ -1,0 +1,384 @@
+// The WebView2 binding against a stand-in runtime, under Wine: what the shell hands the runtime
+// (profile folder, browser arguments, settings, scripts, schemes), how it answers the page's
+// scheme requests, messages, navigations and key presses, how the web view follows its window,
+// and that nothing of the runtime is left alive once the web views and the engine are gone.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend_test_support.hpp"
+#include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_native_window.hpp"
+#include "platform/win32/win32_web_engine.hpp"
+#include "platform/win32/win32_window_system.hpp"
+#include "recording_sink.hpp"
+#include "runtime_double/runtime_double.hpp"
+
+namespace orlith::win32 {
+namespace {
+
+using testing::DoubleWebView;
+using testing::pump_messages;
+using testing::RuntimeDouble;
+
+// What the web view reports to the shell; scheme requests are answered as `answer` says.
+struct RecordingWebSink final : WebViewEventSink {
+  enum class Answer { AtOnce, Later, Drop };
+  Answer answer = Answer::AtOnce;
+  HttpResponse response{.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = "{}"};
+  std::vector<std::pair<std::string, HttpRequest>> requests;
+  std::vector<std::shared_ptr<SchemeResponder>> waiting;
+  std::vector<std::pair<std::string, std::string>> messages;  // text, page URL
+  std::vector<std::string> navigations;
+  bool allow_navigation = true;
+  std::vector<std::string> loads;
+
+  void on_scheme_request(const std::string& scheme, HttpRequest request,
+                         std::shared_ptr<SchemeResponder> responder) override {
+    requests.emplace_back(scheme, std::move(request));
+    switch (answer) {
+      case Answer::AtOnce: responder->respond(response); break;
+      case Answer::Later: waiting.push_back(std::move(responder)); break;
+      case Answer::Drop: responder->drop(); break;
+    }
+  }
+  void on_web_message(const std::string& text, const std::string& page_url) override {
+    messages.emplace_back(text, page_url);
+  }
+  bool on_navigation_starting(const std::string& url) override {
+    navigations.push_back(url);
+    return allow_navigation;
+  }
+  void on_page_load(const std::string& url) override { loads.push_back(url); }
+};
+
+WindowAttributes plain_window() {
+  WindowAttributes attributes;
+  attributes.label = "main";
+  attributes.title = "binding";
+  attributes.class_name = "Shell Window";
+  attributes.width = 640;
+  attributes.height = 480;
+  return attributes;
+}
+
+WebViewAttributes page(std::string data_directory) {
+  return WebViewAttributes{
+      .label = "main",
+      .url = "https://app.orlith.cloud/login",
+      .data_directory = std::move(data_directory),
+      .browser_args = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection",
+      .settings = {},
+      .schemes = {"shell", "ipc"},
+      .scripts = {{"mainFrameOnly();", true}, {"everyFrame();", false}},
+  };
+}
+
+class Wv2BindingTest : public ::testing::Test {
+ protected:
+  ~Wv2BindingTest() override {
+    // Web views first, then the engine with its environments; nothing of the runtime remains.
+    views.clear();
+    windows.clear();
+    engine.reset();
+    pump_messages();
+    EXPECT_EQ(RuntimeDouble::live_objects(), 0);
+    EXPECT_EQ(RuntimeDouble::held_handlers(), 0);
+  }
+
+  Win32NativeWindow& open_window() {
+    auto window = system.create_window(plain_window(), window_sink);
+    EXPECT_TRUE(window) << (window ? "" : window.error().message);
+    windows.emplace_back(static_cast<Win32NativeWindow*>(window->release()));
+    pump_messages();
+    return *windows.back();
+  }
+
+  // A web view in a new window, navigated to its page as the shell does; the page is the
+  // stand-in's last web view.
+  WebView& open(const WebViewAttributes& attributes) {
+    auto view = engine->create_webview(open_window(), attributes, sink);
+    EXPECT_TRUE(view) << (view ? "" : view.error().message);
+    views.push_back(std::move(*view));
+    views.back()->navigate(attributes.url);
+    pump_messages();
+    return *views.back();
+  }
+
+  DoubleWebView& runtime_page() { return *runtime.webviews().back(); }
+
+  RuntimeDouble runtime;
+  Win32EventLoop loop;
+  Win32WindowSystem system{loop, nullptr};
+  testing::RecordingSink window_sink;
+  RecordingWebSink sink;
+  std::unique_ptr<Win32WebEngine> engine = std::make_unique<Win32WebEngine>(loop, runtime.loader());
+  std::vector<std::unique_ptr<Win32NativeWindow>> windows;
+  std::vector<std::unique_ptr<WebView>> views;
+};
+
+TEST_F(Wv2BindingTest, TheRuntimeGetsTheProfileArgumentsSettingsScriptsAndSchemes) {
+  WebViewAttributes attributes = page("C:\\profiles\\one");
+  attributes.user_agent = "Orlith-Test/1";
+  attributes.settings.zoom_control = true;
+  open(attributes);
+
+  ASSERT_EQ(runtime.environment_requests().size(), 1u);
+  const auto& environment = runtime.environment_requests().front();
+  EXPECT_EQ(environment.browser_folder, L"");  // the installed runtime, as the loader finds it
+  EXPECT_EQ(environment.user_data_folder, L"C:\\profiles\\one");
+  EXPECT_TRUE(environment.had_options);
+  EXPECT_EQ(environment.browser_arguments, L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection");
+  EXPECT_EQ(environment.target_version, L"86.0.616.0");
+
+  DoubleWebView& runtime_view = runtime_page();
+  EXPECT_FALSE(runtime_view.settings().status_bar);
+  EXPECT_FALSE(runtime_view.settings().dev_tools);
+  EXPECT_TRUE(runtime_view.settings().zoom_control);
+  EXPECT_TRUE(runtime_view.settings().scripts);
+  EXPECT_TRUE(runtime_view.settings().web_messages);
+  EXPECT_EQ(runtime_view.settings().user_agent, L"Orlith-Test/1");
+
+  // The page's ipc object first, then the shell's scripts in order, the main-frame ones kept
+  // out of other frames.
+  const auto& scripts = runtime_view.document_scripts();
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_NE(scripts[0].find(L"window.chrome.webview"), std::wstring::npos) << to_utf8(scripts[0]);
+  EXPECT_NE(scripts[0].find(L"'ipc'"), std::wstring::npos) << to_utf8(scripts[0]);
+  EXPECT_EQ(scripts[1], L"if (window.top === window) {\nmainFrameOnly();\n}");
+  EXPECT_EQ(scripts[2], L"everyFrame();");
+
+  using Filter = std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>;
+  EXPECT_EQ(runtime_view.resource_filters(),
+            (std::vector<Filter>{{L"http://shell.localhost/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL},
+                                 {L"http://ipc.localhost/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL}}));
+
+  // The first navigation is asked of the shell like any other, and its load reported; the
+  // scripts were in before it.
+  EXPECT_EQ(runtime_view.navigations(), (std::vector<std::wstring>{L"https://app.orlith.cloud/login"}));
+  EXPECT_EQ(sink.navigations, (std::vector<std::string>{"https://app.orlith.cloud/login"}));
+  EXPECT_EQ(sink.loads, (std::vector<std::string>{"https://app.orlith.cloud/login"}));
+  EXPECT_EQ(views.back()->url(), "https://app.orlith.cloud/login");
+}
+
+TEST_F(Wv2BindingTest, WebViewsShareTheEnvironmentOfTheirProfileFolder) {
+  open(page("C:\\profiles\\one"));
+  open(page("C:\\profiles\\one"));
+  open(page("C:\\profiles\\two"));
+  EXPECT_EQ(runtime.environments_created(), 2);
+  EXPECT_EQ(runtime.webviews().size(), 3u);
+  ASSERT_EQ(runtime.environment_requests().size(), 2u);
+  EXPECT_EQ(runtime.environment_requests()[1].user_data_folder, L"C:\\profiles\\two");
+}
+
+TEST_F(Wv2BindingTest, AnEmptyPageIsNotNavigatedTo) {
+  WebViewAttributes attributes = page("C:\\profiles\\one");
+  attributes.url = "about:blank";
+  open(attributes);
+  EXPECT_TRUE(runtime_page().navigations().empty());
+  EXPECT_TRUE(sink.loads.empty());
+}
+
+TEST_F(Wv2BindingTest, ASchemeRequestReachesTheShellWholeAndItsAnswerReachesThePage) {
+  open(page("C:\\profiles\\one"));
+  const std::string body("{\"a\":1}\0\xff", 9);  // bytes, not text
+  sink.response = {.status = 200,
+                   .headers = {{"Content-Type", "application/json"},
+                               {"Shell-Response", "ok"},
+                               {"X-Broken", "a\r\nSet-Cookie: stolen=1"}},
+                   .body = std::string("\"answer\"\0", 9)};
+  const auto& exchange = runtime_page().request(
+      L"POST", L"http://ipc.localhost/plugin%3Aapp%7Cversion",
+      {{L"Content-Type", L"application/json"}, {L"Shell-Callback", L"1"}, {L"Origin", L"https://app.orlith.cloud"}},
+      body);
+
+  ASSERT_EQ(sink.requests.size(), 1u);
+  const auto& [scheme, request] = sink.requests.front();
+  EXPECT_EQ(scheme, "ipc");
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.url, "http://ipc.localhost/plugin%3Aapp%7Cversion");
+  EXPECT_EQ(request.headers, (HeaderList{{"Content-Type", "application/json"},
+                                         {"Shell-Callback", "1"},
+                                         {"Origin", "https://app.orlith.cloud"}}));
+  EXPECT_EQ(request.body, body);
+
+  // Answered inside the event: no deferral, exactly one response; a header that would break
+  // its line is left out rather than let it add one of its own.
+  EXPECT_TRUE(exchange.completed);
+  EXPECT_FALSE(exchange.deferred);
+  EXPECT_EQ(exchange.responses_put, 1);
+  ASSERT_TRUE(exchange.response);
+  EXPECT_EQ(exchange.response->status, 200);
+  EXPECT_EQ(exchange.response->reason, L"OK");
+  EXPECT_EQ(exchange.response->headers, L"Content-Type: application/json\r\nShell-Response: ok");
+  EXPECT_EQ(exchange.response->body, std::string("\"answer\"\0", 9));
+
+  // The shell's own scheme too; a URL outside the filters never reaches the shell.
+  runtime_page().request(L"GET", L"http://shell.localhost/index.html", {}, "");
+  runtime_page().request(L"GET", L"https://app.orlith.cloud/logo.png", {}, "");
+  ASSERT_EQ(sink.requests.size(), 2u);
+  EXPECT_EQ(sink.requests[1].first, "shell");
+  EXPECT_EQ(sink.requests[1].second.body, "");
+}
+
+TEST_F(Wv2BindingTest, AnAnswerGivenLaterGoesThroughADeferralExactlyOnce) {
+  open(page("C:\\profiles\\one"));
+  sink.answer = RecordingWebSink::Answer::Later;
+  const auto& exchange = runtime_page().request(L"POST", L"http://ipc.localhost/x", {}, "{}");
+  ASSERT_EQ(sink.waiting.size(), 1u);
+  EXPECT_TRUE(exchange.deferred);
+  EXPECT_FALSE(exchange.completed);
+
+  pump_messages();
+  sink.waiting.front()->respond({.status = 500, .headers = {{"Content-Type", "text/plain"}}, .body = "late"});
+  sink.waiting.front()->respond({.status = 200, .headers = {}, .body = "twice"});
+  sink.waiting.front()->drop();
+  EXPECT_TRUE(exchange.completed);
+  EXPECT_EQ(exchange.responses_put, 1);
+  ASSERT_TRUE(exchange.response);
+  EXPECT_EQ(exchange.response->status, 500);
+  EXPECT_EQ(exchange.response->reason, L"Internal Server Error");
+  EXPECT_EQ(exchange.response->headers, L"Content-Type: text/plain");
+  EXPECT_EQ(exchange.response->body, "late");
+  sink.waiting.clear();
+}
+
+TEST_F(Wv2BindingTest, ADroppedRequestStaysOpenUntilTheWebViewGoes) {
+  open(page("C:\\profiles\\one"));
+  sink.answer = RecordingWebSink::Answer::Drop;
+  const auto& exchange = runtime_page().request(L"POST", L"http://ipc.localhost/x", {}, "{}");
+  pump_messages();
+  EXPECT_TRUE(exchange.deferred);
+  EXPECT_FALSE(exchange.completed);
+  EXPECT_EQ(exchange.responses_put, 0);
+  // The fixture then checks that closing the web view let go of the held request.
+}
+
+TEST_F(Wv2BindingTest, MessagesNavigationsAndADeadRendererReachTheShell) {
+  WebView& view = open(page("C:\\profiles\\one"));
+  DoubleWebView& runtime_view = runtime_page();
+
+  runtime_view.post_message(L"https://app.orlith.cloud/home", L"{\"cmd\":\"x\"}");
+  runtime_view.post_message(L"https://app.orlith.cloud/home", std::nullopt);  // not from the bridge
+  EXPECT_EQ(sink.messages, (std::vector<std::pair<std::string, std::string>>{
+                               {"{\"cmd\":\"x\"}", "https://app.orlith.cloud/home"}}));
+
+  sink.navigations.clear();
+  sink.loads.clear();
+  EXPECT_TRUE(runtime_view.page_navigates(L"https://app.orlith.cloud/home"));
+  sink.allow_navigation = false;
+  EXPECT_FALSE(runtime_view.page_navigates(L"https://elsewhere.example/"));
+  EXPECT_EQ(sink.navigations,
+            (std::vector<std::string>{"https://app.orlith.cloud/home", "https://elsewhere.example/"}));
+  EXPECT_EQ(sink.loads, (std::vector<std::string>{"https://app.orlith.cloud/home"}));
+  EXPECT_EQ(view.url(), "https://app.orlith.cloud/home");
+
+  runtime_view.renderer_exits();
+  EXPECT_EQ(runtime_view.reloads(), 1);
+
+  ASSERT_TRUE(view.evaluate_script("window.__SHELL_INTERNALS__.runCallback(1, null)"));
+  pump_messages();
+  EXPECT_EQ(runtime_view.executed_scripts(),
+            (std::vector<std::wstring>{L"window.__SHELL_INTERNALS__.runCallback(1, null)"}));
+
+  view.navigate("https://app.orlith.cloud/settings");
+  pump_messages();
+  EXPECT_EQ(runtime_view.navigations().back(), L"https://app.orlith.cloud/settings");
+  EXPECT_EQ(sink.navigations.back(), "https://app.orlith.cloud/settings");
+}
+
+TEST_F(Wv2BindingTest, KeyPressesInThePageReachTheMenuShortcuts) {
+  std::vector<MSG> seen;
+  engine->set_key_handler([&](MSG& message) {
+    seen.push_back(message);
+    return message.wParam == 'K';
+  });
+  open(page("C:\\profiles\\one"));
+  DoubleWebView& runtime_view = runtime_page();
+  EXPECT_TRUE(runtime_view.accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'K', 0x00250001));
+  EXPECT_FALSE(runtime_view.accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, VK_F4, 0x203E0001));
+  EXPECT_FALSE(runtime_view.accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, 'K', 0xC0250001));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].hwnd, windows.back()->hwnd());
+  EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(seen[0].lParam, 0x00250001);
+  EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_SYSKEYDOWN));
+  EXPECT_EQ(seen[1].wParam, static_cast<WPARAM>(VK_F4));
+}
+
+TEST_F(Wv2BindingTest, TheWebViewFillsTheClientAreaAndFollowsTheWindow) {
+  WebView& view = open(page("C:\\profiles\\one"));
+  DoubleWebView& runtime_view = runtime_page();
+  HWND hwnd = windows.back()->hwnd();
+  const auto client = [&] {
+    RECT area{};
+    GetClientRect(hwnd, &area);
+    return area;
+  };
+  const auto fills_client_area = [&] {
+    const RECT bounds = runtime_view.bounds();
+    const RECT area = client();
+    return EqualRect(&bounds, &area) != FALSE;
+  };
+  EXPECT_TRUE(fills_client_area());
+  EXPECT_TRUE(runtime_view.visible());
+
+  SetWindowPos(hwnd, nullptr, 0, 0, 700, 520, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pump_messages();
+  EXPECT_TRUE(fills_client_area());
+  EXPECT_EQ(view.bounds().size.width, static_cast<std::uint32_t>(client().right));
+  EXPECT_EQ(view.bounds().size.height, static_cast<std::uint32_t>(client().bottom));
+
+  const int notifications = runtime_view.parent_position_notifications();
+  SetWindowPos(hwnd, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pump_messages();
+  EXPECT_GT(runtime_view.parent_position_notifications(), notifications);
+
+  ShowWindow(hwnd, SW_MINIMIZE);
+  pump_messages();
+  EXPECT_FALSE(runtime_view.visible());
+  ShowWindow(hwnd, SW_RESTORE);
+  pump_messages();
+  EXPECT_TRUE(runtime_view.visible());
+  ShowWindow(hwnd, SW_HIDE);
+  pump_messages();
+  EXPECT_FALSE(runtime_view.visible());
+}
+
+TEST_F(Wv2BindingTest, AClosedWindowEndsItsPage) {
+  WebView& view = open(page("C:\\profiles\\one"));
+  DoubleWebView& runtime_view = runtime_page();
+  windows.back()->destroy();
+  pump_messages();
+  EXPECT_TRUE(runtime_view.closed());
+  const auto evaluated = view.evaluate_script("1");
+  ASSERT_FALSE(evaluated);
+  EXPECT_EQ(evaluated.error().message, "the web view is gone");
+}
+
+TEST_F(Wv2BindingTest, ARuntimeThatFailsToCreateIsAnErrorWithItsCode) {
+  struct Case {
+    HRESULT environment;
+    HRESULT controller;
+    std::string message;
+  };
+  const Case cases[] = {
+      {E_ACCESSDENIED, S_OK, "the web engine could not start: "},
+      {S_OK, HRESULT_FROM_WIN32(ERROR_INVALID_STATE), "the web view could not be created: "},
+  };
+  for (const Case& c : cases) {
+    runtime.environment_result = c.environment;
+    runtime.controller_result = c.controller;
+    auto view = engine->create_webview(open_window(), page("C:\\profiles\\fail" + c.message), sink);
+    ASSERT_FALSE(view) << c.message;
+    EXPECT_TRUE(view.error().message.starts_with(c.message)) << view.error().message;
+    EXPECT_NE(view.error().message.find(hresult_text(c.environment != S_OK ? c.environment : c.controller)),
+              std::string::npos)
+        << view.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace orlith::win32
