@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/application.hpp"
+#include "base/json.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_menus.hpp"
 #include "platform/win32/win32_native_window.hpp"
@@ -35,15 +36,19 @@ constexpr std::wstring_view kAnswerHeadersError =
     L"Content-Type: application/json\r\nShell-Response: error\r\n"
     L"Access-Control-Allow-Origin: *\r\nAccess-Control-Expose-Headers: Shell-Response";
 
-// The launch's invoke key, as the posting script holds it: the JSON text of a string, itself in
-// a string literal. The key's alphabet has neither quotes nor backslashes.
+// The launch's invoke key, as the posting script holds it: JSON.parse of a literal that holds
+// the key's JSON text.
 std::string invoke_key_of(const DoubleWebView& page) {
-  constexpr std::wstring_view marker = L"const invokeKey = JSON.parse(\"\\\"";
-  for (const std::wstring& script : page.document_scripts()) {
-    const auto at = script.find(marker);
-    if (at == std::wstring::npos) continue;
-    const auto start = at + marker.size();
-    return to_utf8(script.substr(start, script.find(L"\\\"", start) - start));
+  constexpr std::string_view anchor = "const invokeKey = JSON.parse(";
+  for (const std::wstring& wide : page.document_scripts()) {
+    const std::string script = to_utf8(wide);
+    const auto at = script.find(anchor);
+    if (at == std::string::npos) continue;
+    const auto from = at + anchor.size();
+    const Json literal = Json::parse(script.substr(from, script.find(");", from) - from), nullptr, false);
+    if (!literal.is_string()) return {};
+    const Json key = Json::parse(literal.get<std::string>(), nullptr, false);
+    return key.is_string() ? key.get<std::string>() : std::string();
   }
   return {};
 }

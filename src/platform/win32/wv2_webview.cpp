@@ -49,6 +49,11 @@ Result<void> checked(HRESULT result, std::string_view what) {
   return {};
 }
 
+// For a call the runtime answers while the page runs, with no caller to hand an error to.
+void report_failure(HRESULT result, std::string_view what) {
+  if (FAILED(result)) write_standard_error_line(std::string(what) + ": " + hresult_text(result));
+}
+
 // A text property of a runtime object, as UTF-8; none when the runtime does not give it.
 template <class Object>
 std::optional<std::string> text_property(Object* object, HRESULT (STDMETHODCALLTYPE Object::*get)(LPWSTR*)) {
@@ -107,7 +112,7 @@ struct Wv2WebView::State : std::enable_shared_from_this<State> {
   Result<void> add_scripts(const std::vector<PageScript>& scripts);
   Result<void> add_scheme_filters();
   void accept_file_drops();
-  void follow_window();
+  Result<void> follow_window();
   void on_scheme_request(ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   void on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
@@ -124,7 +129,9 @@ struct Wv2WebView::State : std::enable_shared_from_this<State> {
     auto handler = make_handler<Handler>(id, loop, std::move(body));
     EventRegistrationToken token{};
     if (auto added = checked((source->*add)(handler.get(), &token), what); !added) return added;
-    registrations.push_back([source = ComPtr<Source>::retain(source), remove, token] { (source.get()->*remove)(token); });
+    registrations.push_back([source = ComPtr<Source>::retain(source), remove, token] {
+      report_failure((source.get()->*remove)(token), "a handler of the web view could not be removed");
+    });
     return {};
   }
 };
@@ -148,7 +155,7 @@ Result<std::unique_ptr<Wv2WebView>> Wv2WebView::attach(Win32EventLoop& loop, Win
   if (!state->webview) return fail("the web engine created no web view");
 
   if (auto step = state->apply_settings(attributes); !step) return std::unexpected(step.error());
-  state->follow_window();
+  if (auto step = state->follow_window(); !step) return std::unexpected(step.error());
   if (auto step = state->add_handlers(); !step) return std::unexpected(step.error());
   if (auto step = state->add_scheme_filters(); !step) return std::unexpected(step.error());
   if (auto step = state->add_scripts(attributes.scripts); !step) return std::unexpected(step.error());
@@ -179,30 +186,34 @@ Result<void> Wv2WebView::State::apply_settings(const WebViewAttributes& attribut
   return {};
 }
 
-void Wv2WebView::State::follow_window() {
-  controller->put_Bounds(client_rect(hwnd));
-  controller->put_IsVisible(window_can_be_seen(hwnd));
+Result<void> Wv2WebView::State::follow_window() {
+  const std::string_view what = "the web view could not be placed in its window";
+  if (auto placed = checked(controller->put_Bounds(client_rect(hwnd)), what); !placed) return placed;
+  if (auto shown = checked(controller->put_IsVisible(window_can_be_seen(hwnd)), what); !shown) return shown;
   std::weak_ptr<State> weak = weak_from_this();
   window.add_client_observer([weak](Win32NativeWindow::ClientChange change) {
     auto self = weak.lock();
     if (!self || self->closed) return;
     switch (change) {
       case Win32NativeWindow::ClientChange::Size:
-        self->controller->put_Bounds(client_rect(self->hwnd));
+        report_failure(self->controller->put_Bounds(client_rect(self->hwnd)), "the web view could not be resized");
         break;
       case Win32NativeWindow::ClientChange::Position:
         // Windows the engine opens over the page (pickers, menus) are placed from this.
-        self->controller->NotifyParentWindowPositionChanged();
+        report_failure(self->controller->NotifyParentWindowPositionChanged(),
+                       "the web view could not follow its window");
         break;
       case Win32NativeWindow::ClientChange::Visibility:
         // A hidden or minimised page stops drawing.
-        self->controller->put_IsVisible(window_can_be_seen(self->hwnd));
+        report_failure(self->controller->put_IsVisible(window_can_be_seen(self->hwnd)),
+                       "the web view could not be shown or hidden");
         break;
     }
   });
   window.add_destroy_observer([weak] {
     if (auto self = weak.lock()) self->close();
   });
+  return {};
 }
 
 Result<void> Wv2WebView::State::add_handlers() {
@@ -319,14 +330,20 @@ void Wv2WebView::State::accept_file_drops() {
     RevokeDragDrop(child);
     auto registered = FileDropTarget::register_for(
         child, [native](const FileDrag& drag) { native->report_file_drag(drag); }, hwnd);
-    if (registered) drop_windows.push_back(child);
+    if (registered)
+      drop_windows.push_back(child);
+    else
+      write_standard_error_line("files dropped on the page will not reach the shell: " + registered.error().message);
   }
 }
 
 void Wv2WebView::State::on_scheme_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
   if (closed || !args) return;
   ComPtr<ICoreWebView2WebResourceRequest> request;
-  if (FAILED(args->get_Request(request.put())) || !request) return;
+  if (const HRESULT got = args->get_Request(request.put()); FAILED(got) || !request) {
+    report_failure(FAILED(got) ? got : E_POINTER, "a scheme request could not be read");
+    return;
+  }
   auto read = read_resource_request(request.get());
   if (!read) {
     write_standard_error_line("a scheme request could not be read: " + read.error().message);
@@ -352,7 +369,8 @@ void Wv2WebView::State::on_web_message(ICoreWebView2WebMessageReceivedEventArgs*
 void Wv2WebView::State::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   if (closed || !args) return;
   auto url = text_property(args, &ICoreWebView2NavigationStartingEventArgs::get_Uri);
-  if (url && !sink.on_navigation_starting(*url)) args->put_Cancel(TRUE);
+  if (url && !sink.on_navigation_starting(*url))
+    report_failure(args->put_Cancel(TRUE), "a navigation could not be stopped");
 }
 
 void Wv2WebView::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
@@ -361,8 +379,7 @@ void Wv2WebView::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
   if (FAILED(args->get_ProcessFailedKind(&kind))) return;
   if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
     write_standard_error_line(kRendererExited);
-    if (const HRESULT result = webview->Reload(); FAILED(result))
-      write_standard_error_line("the page could not be reloaded: " + hresult_text(result));
+    report_failure(webview->Reload(), "the page could not be reloaded");
   } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
     write_standard_error_line(kBrowserExited);
   }
@@ -384,7 +401,7 @@ void Wv2WebView::State::on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args
   }
   // As the loop would have seen it, had the key gone to the window.
   MSG key_message{hwnd, message, key, static_cast<LPARAM>(data), static_cast<DWORD>(GetMessageTime()), {}};
-  if (keys(key_message)) args->put_Handled(TRUE);
+  if (keys(key_message)) report_failure(args->put_Handled(TRUE), "a shortcut key went on to the page");
 }
 
 std::string Wv2WebView::State::current_url() const {
@@ -399,7 +416,7 @@ void Wv2WebView::State::close() {
   drop_windows.clear();
   for (auto& undo : registrations) undo();
   registrations.clear();
-  if (controller) controller->Close();
+  if (controller) report_failure(controller->Close(), "the web view could not be closed");
   // Requests held open end with the page.
   unanswered.reset();
   webview.reset();
@@ -414,7 +431,7 @@ Result<void> Wv2WebView::evaluate_script(const std::string& script) {
   auto done = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
       IID_ICoreWebView2ExecuteScriptCompletedHandler, state.loop, [](HRESULT result, LPCWSTR) {
         // The page may have gone meanwhile; the runtime says so here and nowhere else.
-        if (FAILED(result)) write_standard_error_line("a script could not be run in the page: " + hresult_text(result));
+        report_failure(result, "a script could not be run in the page");
         return S_OK;
       });
   return checked(state.webview->ExecuteScript(to_wide(script).c_str(), done.get()),
@@ -425,8 +442,7 @@ void Wv2WebView::navigate(const std::string& url) {
   State& state = *m_state;
   // An empty page is where the web view starts; there is nothing to load.
   if (state.closed || url.empty() || url == "about:blank") return;
-  if (const HRESULT result = state.webview->Navigate(to_wide(url).c_str()); FAILED(result))
-    write_standard_error_line("could not navigate to " + url + ": " + hresult_text(result));
+  report_failure(state.webview->Navigate(to_wide(url).c_str()), "could not navigate to " + url);
 }
 
 std::string Wv2WebView::url() const { return m_state->current_url(); }
