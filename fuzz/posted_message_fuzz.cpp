@@ -51,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(literal.find("\xE2\x80\xA9") == std::string::npos);
 
   auto call = orlith::read_posted_message(text, "https://app.orlith.cloud/login");
+  // What the salvager finds of a call the reader accepts must be that call's own ids and key.
+  const auto salvaged = orlith::salvage_posted_call(text);
+  if (call && salvaged) {
+    check(salvaged->callback == call->request.callback && salvaged->error == call->request.error &&
+          salvaged->invoke_key == call->request.invoke_key);
+  }
   if (!call) {
     check(!call.error().message.empty());
     check_inert(orlith::json_error_script(call.error().message));

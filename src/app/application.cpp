@@ -165,7 +165,7 @@ void Application::on_web_message(ShellWindow& window, const std::string& text,
                                  const std::string& page_url) {
   auto posted = read_posted_message(text, page_url);
   if (!posted) {
-    (void)m_page_scripts->evaluate_now(window.webview_label(), json_error_script(posted.error().message));
+    reject_unreadable_message(window, text, posted.error().message);
     return;
   }
   const std::uint32_t callback = posted->request.callback;
@@ -184,6 +184,22 @@ void Application::on_web_message(ShellWindow& window, const std::string& text,
                     (void)m_page_scripts->evaluate_later(webview, std::move(script));
                 });
   scope->close();
+}
+
+void Application::reject_unreadable_message(ShellWindow& window, std::string_view text,
+                                            const std::string& reason) {
+  (void)m_page_scripts->evaluate_now(window.webview_label(), json_error_script(reason));
+  // A call whose ids and key can still be read is the bridge's own: its promise settles with the
+  // reader's text too, instead of waiting for ever.
+  const auto call = salvage_posted_call(text);
+  if (!call) return;
+  if (!invoke_key_matches(call->invoke_key, m_invoke_key)) {
+    m_platform.os.write_stderr_line(kInvokeKeyMismatchLine);
+    return;
+  }
+  (void)m_page_scripts->evaluate_now(
+      window.webview_label(),
+      message_answer_script(Failure{Json(reason)}, call->callback, call->error, false, m_channel_data));
 }
 
 void Application::handle_invoke(ShellWindow& window, InvokeRequest request,

@@ -66,6 +66,8 @@ class Application {
   void on_ipc_request(ShellWindow& window, HttpRequest request,
                       std::shared_ptr<SchemeResponder> responder);
   void on_web_message(ShellWindow& window, const std::string& text, const std::string& page_url);
+  // A posted message the reader refused with `reason`.
+  void reject_unreadable_message(ShellWindow& window, std::string_view text, const std::string& reason);
   void on_loop_started();
   // The last window is gone: release what pages hold, put windows away and end with 0.
   void exit_path();

@@ -180,6 +180,109 @@ Result<PostedCall> read_posted_message(std::string_view text, std::string page_u
   return call;
 }
 
+namespace {
+
+// Walks a call message's top level without judging the values it skips. Linear in the text,
+// with no recursion: nested values are skipped by counting brackets outside strings.
+class CallSalvager {
+ public:
+  explicit CallSalvager(std::string_view text) : m_text(text) {}
+
+  std::optional<SalvagedCall> run() {
+    std::optional<std::uint32_t> callback, error;
+    std::optional<std::string> key;
+    if (!take('{')) return std::nullopt;
+    if (take('}')) return std::nullopt;
+    do {
+      auto name = plain_string();
+      if (!name || !take(':')) return std::nullopt;
+      if (*name == "callback" || *name == "error") {
+        auto& slot = *name == "callback" ? callback : error;
+        if (slot) return std::nullopt;  // given twice: which one the page meant is unknown
+        slot = u32();
+        if (!slot) return std::nullopt;
+      } else if (*name == kKeyField) {
+        if (key) return std::nullopt;
+        key = plain_string();
+        if (!key) return std::nullopt;
+      } else if (!skip_value()) {
+        return std::nullopt;
+      }
+    } while (take(','));
+    if (!take('}') || (skip_space(), m_at != m_text.size())) return std::nullopt;
+    if (!callback || !error || !key) return std::nullopt;
+    return SalvagedCall{*callback, *error, std::move(*key)};
+  }
+
+ private:
+  void skip_space() {
+    while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' ||
+                                    m_text[m_at] == '\r'))
+      ++m_at;
+  }
+  bool take(char c) {
+    skip_space();
+    if (m_at >= m_text.size() || m_text[m_at] != c) return false;
+    ++m_at;
+    return true;
+  }
+  // A string with no escapes and no control characters.
+  std::optional<std::string> plain_string() {
+    if (!take('"')) return std::nullopt;
+    const std::size_t start = m_at;
+    while (m_at < m_text.size() && m_text[m_at] != '"') {
+      const auto byte = static_cast<unsigned char>(m_text[m_at]);
+      if (byte == '\\' || byte < 0x20) return std::nullopt;
+      ++m_at;
+    }
+    if (m_at >= m_text.size()) return std::nullopt;
+    return std::string(m_text.substr(start, m_at++ - start));
+  }
+  std::optional<std::uint32_t> u32() {
+    skip_space();
+    std::uint64_t value = 0;
+    const std::size_t start = m_at;
+    while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9') {
+      value = value * 10 + static_cast<std::uint64_t>(m_text[m_at] - '0');
+      if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+      ++m_at;
+    }
+    const std::size_t digits = m_at - start;
+    if (digits == 0 || (digits > 1 && m_text[start] == '0')) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+  }
+  // Any value up to the next `,` or `}` of the top level.
+  bool skip_value() {
+    skip_space();
+    std::size_t depth = 0;
+    const std::size_t start = m_at;
+    while (m_at < m_text.size()) {
+      const char c = m_text[m_at];
+      if (c == '"') {
+        for (++m_at; m_at < m_text.size() && m_text[m_at] != '"'; ++m_at)
+          if (m_text[m_at] == '\\') ++m_at;
+        if (m_at >= m_text.size()) return false;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) break;
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        break;
+      }
+      ++m_at;
+    }
+    return depth == 0 && m_at > start && m_at < m_text.size();
+  }
+
+  std::string_view m_text;
+  std::size_t m_at = 0;
+};
+
+}  // namespace
+
+std::optional<SalvagedCall> salvage_posted_call(std::string_view text) { return CallSalvager(text).run(); }
+
 std::string json_error_script(std::string_view message) {
   return "console.error(" + script_safe_json(Json("JSON error: " + std::string(message))) + ")";
 }

@@ -18,7 +18,10 @@ bool relative_to(const Url& page, const Url& base) {
 PageOrigin classify_page(const Url& page, const PageClassifier& classifier) {
   const bool secure = page.scheme() == "https";
   auto own = Url::parse(classifier.traits.scheme_base_url("shell", secure));
-  if (own && page.scheme() == own->scheme() && page.has_host() && page.host() == own->host())
+  // The shell serves its own pages on the scheme's default port only; any *.localhost port
+  // belongs to whatever local program listens there.
+  if (own && page.scheme() == own->scheme() && page.has_host() && page.host() == own->host() &&
+      page.port() == own->port())
     return LocalPage{};
 
   if (relative_to(page, classifier.application_url)) return LocalPage{};

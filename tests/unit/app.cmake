@@ -1,3 +1,4 @@
 # app tests
 orlith_unit_test(events_test unit/app/events_test.cpp)
 orlith_unit_test(channel_test unit/app/channel_test.cpp)
+orlith_unit_test(posted_call_test unit/app/posted_call_test.cpp)

@@ -116,6 +116,46 @@ TEST(PostedMessage, MalformedMessagesNameWhatIsWrong) {
   }
 }
 
+TEST(PostedMessage, TheIdsAndKeyOfAnUnreadableCallAreStillFound) {
+  const std::string lone_surrogate = R"("payload":"\ud800")";
+  const std::string too_big = R"("payload":1e999)";
+  const std::string deep = "\"payload\":" + std::string(200, '[') + std::string(200, ']');
+  for (const std::string& payload : {lone_surrogate, too_big, deep}) {
+    const std::string text = message_with(R"("payload":{"a":[1]})", payload);
+    ASSERT_FALSE(read_posted_message(text, std::string(kPage))) << text;
+    const auto call = salvage_posted_call(text);
+    ASSERT_TRUE(call) << text;
+    EXPECT_EQ(call->callback, 1u);
+    EXPECT_EQ(call->error, 2u);
+    EXPECT_EQ(call->invoke_key, "k3y");
+  }
+  // Skipped values keep their strings whole: brackets and quotes inside them do not count.
+  const auto tricky = salvage_posted_call(
+      R"({"payload":["}", "\"", {"error":9}], "callback" : 7 ,"error":8,"__SHELL_INVOKE_KEY__":"k"} )");
+  ASSERT_TRUE(tricky);
+  EXPECT_EQ(tricky->callback, 7u);
+  EXPECT_EQ(tricky->error, 8u);
+
+  // Nothing is guessed: a missing, doubled or odd id or key, or text that is not one object.
+  const std::string unreadable[] = {
+      message_with(R"("callback":1,)", ""),
+      message_with(R"("callback":1,)", R"("callback":1,"callback":3,)"),
+      message_with(R"("callback":1,)", R"("callback":-1,)"),
+      message_with(R"("callback":1,)", R"("callback":01,)"),
+      message_with(R"("callback":1,)", R"("callback":4294967296,)"),
+      message_with(R"("callback":1,)", R"("callback":"1",)"),
+      message_with(R"("__SHELL_INVOKE_KEY__":"k3y")", R"("__SHELL_INVOKE_KEY__":"k\u0033y")"),
+      message_with(R"("__SHELL_INVOKE_KEY__":"k3y")", R"("x":1)"),
+      message_with(R"("payload":{"a":[1]})", R"("payload":{"a":[1})"),
+      message_with(R"("payload":{"a":[1]})", R"("payload":"open)"),
+      message_with("", "") + " trailing",
+      "[1,2]",
+      "",
+      "{}",
+  };
+  for (const std::string& text : unreadable) EXPECT_FALSE(salvage_posted_call(text)) << text;
+}
+
 TEST(PostedMessage, JsonErrorScriptLogsTheMessageInThePage) {
   const std::string messages[] = {
       "missing field `__SHELL_INVOKE_KEY__` at line 1 column 52",

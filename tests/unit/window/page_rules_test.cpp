@@ -32,6 +32,9 @@ TEST(ClassifyPage, EveryPageOfTheApplicationSiteIsLocalAndNothingElse) {
       {"https://app.orlith.cloud.evil.example/", false},
       {"http://shell.localhost/index.html", true},
       {"https://shell.localhost/", true},               // the own scheme follows the page's scheme
+      {"http://shell.localhost:80/", true},             // the default port is no port
+      {"http://shell.localhost:8080/", false},          // a local program's port, not the shell's
+      {"https://shell.localhost:8443/", false},
       {"http://ipc.localhost/", false},
       {"data:text/html,hi", false},
       {"about:blank", false},
