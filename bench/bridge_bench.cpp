@@ -96,5 +96,21 @@ void BM_EventToListeners(benchmark::State& state) {
 }
 BENCHMARK(BM_EventToListeners)->Arg(1)->Arg(1000);
 
+// A page that registered N listeners takes them all away again: the whole round should grow
+// with N, not with N squared.
+void BM_ListenThenUnlistenAll(benchmark::State& state) {
+  CountingScripts scripts;
+  EventBus bus(scripts, [] { return std::vector<std::string>{"main"}; });
+  const auto listeners = static_cast<std::uint32_t>(state.range(0));
+  std::vector<std::uint32_t> ids(listeners);
+  for (auto _ : state) {
+    for (std::uint32_t i = 0; i < listeners; ++i)
+      ids[i] = bus.listen("main", "shell://resize", EventTarget{EventTarget::Kind::Window, "main"}, i).value();
+    for (std::uint32_t id : ids) bus.unlisten("shell://resize", id);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ListenThenUnlistenAll)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+
 }  // namespace
 }  // namespace orlith

@@ -48,7 +48,9 @@ Result<std::uint32_t> EventBus::listen(const std::string& webview_label, const s
       m_scripts.evaluate_now(webview_label, listener_registration_script(event, target, id, handler_id));
   if (!registered) return std::unexpected(registered.error());
   std::lock_guard lock(m_mutex);
-  m_records[webview_label][event].emplace(target, id);
+  Records& records = m_records[webview_label][event];
+  records.in_order.emplace(target, id);
+  records.by_id.emplace(id, target);
   return id;
 }
 
@@ -57,8 +59,12 @@ void EventBus::unlisten(const std::string& event, std::uint32_t id) {
   for (auto& [webview, events] : m_records) {
     auto it = events.find(event);
     if (it == events.end()) continue;
-    std::erase_if(it->second, [id](const auto& record) { return record.second == id; });
-    if (it->second.empty()) events.erase(it);
+    Records& records = it->second;
+    if (auto listener = records.by_id.find(id); listener != records.by_id.end()) {
+      records.in_order.erase({listener->second, id});
+      records.by_id.erase(listener);
+    }
+    if (records.by_id.empty()) events.erase(it);
   }
 }
 
@@ -71,7 +77,7 @@ Result<void> EventBus::deliver(const std::string& event, const Json& payload, co
       if (page == m_records.end()) continue;
       auto records = page->second.find(event);
       if (records == page->second.end()) continue;
-      for (const auto& [target, id] : records->second)
+      for (const auto& [target, id] : records->second.in_order)
         if (target.kind == EventTarget::Kind::Any || !filter || filter(target)) ids.push_back(id);
     }
     auto delivered = m_scripts.evaluate_now(webview, event_delivery_script(event, payload, ids));
@@ -101,7 +107,7 @@ bool EventBus::has_window_listener(const std::string& event, const std::string& 
   for (const auto& [webview, events] : m_records) {
     auto it = events.find(event);
     if (it == events.end()) continue;
-    for (const auto& [target, id] : it->second)
+    for (const auto& [target, id] : it->second.in_order)
       if ((target.kind == EventTarget::Kind::Window || target.kind == EventTarget::Kind::WebviewWindow) &&
           target.label == window_label)
         return true;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.hpp"
@@ -45,7 +46,12 @@ class EventBus {
   bool has_window_listener(const std::string& event, const std::string& window_label) const;
 
  private:
-  using Records = std::set<std::pair<EventTarget, std::uint32_t>>;
+  // One event's listeners in one page: in delivery order, and by id, so that taking one away
+  // costs no walk over the others.
+  struct Records {
+    std::set<std::pair<EventTarget, std::uint32_t>> in_order;
+    std::unordered_map<std::uint32_t, EventTarget> by_id;
+  };
 
   PageScripts& m_scripts;
   std::function<std::vector<std::string>()> m_open_webviews;
