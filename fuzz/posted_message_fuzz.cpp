@@ -64,11 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto& body = std::get<orlith::Json>(call->request.body);
   orlith::ChannelDataQueue queue;
+  const orlith::PageRef page{"main", 1};
   for (bool channel : {false, true}) {
     check_inert(orlith::message_answer_script(orlith::JsonSuccess{body.dump()}, call->request.callback,
-                                              call->request.error, channel, queue));
+                                              call->request.error, channel, queue, page));
     check_inert(orlith::message_answer_script(orlith::Failure{body}, call->request.callback,
-                                              call->request.error, channel, queue));
+                                              call->request.error, channel, queue, page));
   }
   return 0;
 }

@@ -39,6 +39,7 @@ class BareRelay final : public WebViewEventSink {
   }
   bool on_navigation_starting(const std::string& url) override { return m_shell.on_navigation_starting(url); }
   void on_page_load(const std::string& url) override { m_shell.on_page_load(url); }
+  void on_document_started(const std::string& url) override { m_shell.on_document_started(url); }
 
  private:
   WebViewEventSink& m_shell;

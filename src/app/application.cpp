@@ -131,6 +131,12 @@ void Application::install_webview_handlers() {
   hooks.on_web_message = [this](ShellWindow& window, const std::string& text, const std::string& url) {
     on_web_message(window, text, url);
   };
+  hooks.on_document_started = [this](ShellWindow& window) {
+    // What the previous document left behind ends with it: its listeners (a page that kept
+    // the window from closing no longer does) and the data parked for it.
+    m_events->forget_webview(window.webview_label());
+    m_channel_data.drop_webview(window.webview_label());
+  };
   hooks.allow_navigation = [this](ShellWindow&, const std::string& url_text) {
     auto url = Url::parse(url_text);
     if (!url) return true;
@@ -172,16 +178,17 @@ void Application::on_web_message(ShellWindow& window, const std::string& text,
   const std::uint32_t error = posted->request.error;
   const bool channel_allowed =
       posted->request.command != kChannelFetchCommand && !posted->custom_protocol_ipc_blocked;
-  const std::string webview = window.webview_label();
+  // The answer is for the document that called; if another has replaced it, it goes nowhere.
+  const PageRef page = window.page();
   auto scope = std::make_shared<DispatchScope>();
   handle_invoke(window, std::move(posted->request),
-                [this, webview, callback, error, channel_allowed, scope](InvokeAnswer answer) {
+                [this, page, callback, error, channel_allowed, scope](InvokeAnswer answer) {
                   std::string script =
-                      message_answer_script(answer, callback, error, channel_allowed, m_channel_data);
+                      message_answer_script(answer, callback, error, channel_allowed, m_channel_data, page);
                   if (scope->answering_inline())
-                    (void)m_page_scripts->evaluate_in_turn(webview, std::move(script));
+                    (void)m_page_scripts->evaluate_in_turn_for(page, std::move(script));
                   else
-                    (void)m_page_scripts->evaluate_later(webview, std::move(script));
+                    (void)m_page_scripts->evaluate_later_for(page, std::move(script));
                 });
   scope->close();
 }
@@ -199,7 +206,7 @@ void Application::reject_unreadable_message(ShellWindow& window, std::string_vie
   }
   (void)m_page_scripts->evaluate_now(
       window.webview_label(),
-      message_answer_script(Failure{Json(reason)}, call->callback, call->error, false, m_channel_data));
+      message_answer_script(Failure{Json(reason)}, call->callback, call->error, false, m_channel_data, window.page()));
 }
 
 void Application::handle_invoke(ShellWindow& window, InvokeRequest request,
@@ -225,6 +232,7 @@ void Application::handle_invoke(ShellWindow& window, InvokeRequest request,
                                  .headers = std::move(request.headers),
                                  .window_label = window.label(),
                                  .webview_label = window.webview_label(),
+                                 .document = window.document(),
                                  .grants = std::move(call.entries)},
                       std::move(resolver));
 }

@@ -37,36 +37,34 @@ Result<std::uint32_t> Channel::parse_reference(const Json& value) {
   return id;
 }
 
-Channel::Channel(std::uint32_t callback_id, std::string webview_label, PageScripts& scripts,
-                 ChannelDataQueue& queue)
-    : m_callback_id(callback_id), m_webview_label(std::move(webview_label)), m_scripts(scripts),
-      m_queue(queue) {}
+Channel::Channel(std::uint32_t callback_id, PageRef page, PageScripts& scripts, ChannelDataQueue& queue)
+    : m_callback_id(callback_id), m_page(std::move(page)), m_scripts(scripts), m_queue(queue) {}
 
 Channel::~Channel() {
   const std::string end = "{end: true, index: " + std::to_string(m_next_index.load()) + "}";
-  (void)m_scripts.evaluate_later(m_webview_label, run_callback_script(m_callback_id, end));
+  (void)m_scripts.evaluate_later_for(m_page, run_callback_script(m_callback_id, end));
 }
 
 Result<void> Channel::send(const Json& value) {
   const std::uint32_t index = m_next_index.fetch_add(1);
   std::string text = script_safe_json(value);
   if (text.size() <= kMaxInlineJson)
-    return m_scripts.evaluate_later(m_webview_label,
-                                    run_callback_script(m_callback_id, message_wrap(text, index)));
-  const std::uint32_t id = m_queue.store(JsonSuccess{value.dump(-1, ' ', false, Json::error_handler_t::replace)});
-  return m_scripts.evaluate_later(
-      m_webview_label, fetch_then_callback_script(id, m_callback_id, message_wrap("response", index)));
+    return m_scripts.evaluate_later_for(m_page, run_callback_script(m_callback_id, message_wrap(text, index)));
+  const auto id = m_queue.store(m_page, JsonSuccess{value.dump(-1, ' ', false, Json::error_handler_t::replace)});
+  if (!id) return std::unexpected(id.error());
+  return m_scripts.evaluate_later_for(
+      m_page, fetch_then_callback_script(*id, m_callback_id, message_wrap("response", index)));
 }
 
 Result<void> Channel::send_raw(std::string bytes) {
   const std::uint32_t index = m_next_index.fetch_add(1);
   if (bytes.size() <= kMaxInlineBytes)
-    return m_scripts.evaluate_later(
-        m_webview_label,
-        run_callback_script(m_callback_id, message_wrap(array_buffer_expression(bytes), index)));
-  const std::uint32_t id = m_queue.store(RawSuccess{std::move(bytes)});
-  return m_scripts.evaluate_later(
-      m_webview_label, fetch_then_callback_script(id, m_callback_id, message_wrap("response", index)));
+    return m_scripts.evaluate_later_for(
+        m_page, run_callback_script(m_callback_id, message_wrap(array_buffer_expression(bytes), index)));
+  const auto id = m_queue.store(m_page, RawSuccess{std::move(bytes)});
+  if (!id) return std::unexpected(id.error());
+  return m_scripts.evaluate_later_for(
+      m_page, fetch_then_callback_script(*id, m_callback_id, message_wrap("response", index)));
 }
 
 }  // namespace orlith

@@ -10,6 +10,7 @@
 
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "bridge/page_ref.hpp"
 
 namespace orlith {
 
@@ -22,8 +23,8 @@ class Channel {
   // text of the invalid-args message.
   static Result<std::uint32_t> parse_reference(const Json& value);
 
-  Channel(std::uint32_t callback_id, std::string webview_label, PageScripts& scripts,
-          ChannelDataQueue& queue);
+  // Messages go to `page`'s document only; once another has replaced it, they go nowhere.
+  Channel(std::uint32_t callback_id, PageRef page, PageScripts& scripts, ChannelDataQueue& queue);
   ~Channel();
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
@@ -33,11 +34,11 @@ class Channel {
   Result<void> send_raw(std::string bytes);
 
   std::uint32_t callback_id() const { return m_callback_id; }
-  const std::string& webview_label() const { return m_webview_label; }
+  const std::string& webview_label() const { return m_page.webview; }
 
  private:
   std::uint32_t m_callback_id;
-  std::string m_webview_label;
+  PageRef m_page;
   PageScripts& m_scripts;
   ChannelDataQueue& m_queue;
   std::atomic<std::uint32_t> m_next_index{0};

@@ -68,6 +68,11 @@ void EventBus::unlisten(const std::string& event, std::uint32_t id) {
   }
 }
 
+void EventBus::forget_webview(const std::string& webview_label) {
+  std::lock_guard lock(m_mutex);
+  m_records.erase(webview_label);
+}
+
 Result<void> EventBus::deliver(const std::string& event, const Json& payload, const Filter& filter) {
   for (const std::string& webview : m_open_webviews()) {
     std::vector<std::uint32_t> ids;

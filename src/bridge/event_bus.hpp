@@ -30,6 +30,8 @@ class EventBus {
                                const EventTarget& target, std::uint32_t handler_id);
   // Any thread. Removes every record with `id` under `event`, in all web views.
   void unlisten(const std::string& event, std::uint32_t id);
+  // Any thread. Removes every record of `webview_label`'s page (it has loaded a new document).
+  void forget_webview(const std::string& webview_label);
 
   // UI thread. Delivers to every open web view's listeners that `filter` lets through (all
   // when none); a listener for Any always receives. Stops at the first page that cannot be

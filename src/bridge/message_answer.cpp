@@ -72,7 +72,7 @@ std::string json_parse_expression(std::string_view json_text) {
 
 std::string message_answer_script(const InvokeAnswer& answer, std::uint32_t callback,
                                   std::uint32_t error, bool channel_allowed,
-                                  ChannelDataQueue& queue) {
+                                  ChannelDataQueue& queue, const PageRef& page) {
   if (const auto* failure = std::get_if<Failure>(&answer)) {
     const std::size_t text_size =
         failure->value.dump(-1, ' ', false, Json::error_handler_t::replace).size();
@@ -81,8 +81,9 @@ std::string message_answer_script(const InvokeAnswer& answer, std::uint32_t call
   if (const auto* json = std::get_if<JsonSuccess>(&answer)) {
     const std::string& text = json->json_text;
     if (channel_allowed && is_structured(text) && text.size() > kMaxDirectStructuredJson) {
-      const std::uint32_t id = queue.store(JsonSuccess{text});
-      return fetch_then_callback_script(id, callback, "response");
+      const auto id = queue.store(page, JsonSuccess{text});
+      if (!id) return failure_script(error, id.error().message);
+      return fetch_then_callback_script(*id, callback, "response");
     }
     // Read back and written anew: the text came from a serializer that need not have kept it
     // safe for script text.
@@ -94,8 +95,9 @@ std::string message_answer_script(const InvokeAnswer& answer, std::uint32_t call
   if (channel_allowed) {
     if (bytes.size() < kMinFetchedRawBytes)
       return run_callback_script(callback, array_buffer_expression(bytes));
-    const std::uint32_t id = queue.store(RawSuccess{bytes});
-    return fetch_then_callback_script(id, callback, "response");
+    const auto id = queue.store(page, RawSuccess{bytes});
+    if (!id) return failure_script(error, id.error().message);
+    return fetch_then_callback_script(*id, callback, "response");
   }
   std::string numbers = "[";
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include "bridge/channel_data_queue.hpp"
 #include "bridge/invoke.hpp"
+#include "bridge/page_ref.hpp"
 
 namespace orlith {
 
@@ -22,11 +23,12 @@ inline constexpr std::size_t kMaxLiteralJson = 10240;
 inline constexpr std::size_t kMaxJsonParseLiteral = (std::size_t{1} << 30) - 2;
 
 // `channel_allowed` is false for the channel-data fetch itself and for pages whose
-// custom-protocol channel failed. When the answer cannot be written (JSON text that does not
-// parse), the failure callback gets the reason instead.
+// custom-protocol channel failed; a large answer is parked in `queue` for `page`. When the
+// answer cannot be written (JSON text that does not parse) or parked, the failure callback gets
+// the reason instead.
 std::string message_answer_script(const InvokeAnswer& answer, std::uint32_t callback,
                                   std::uint32_t error, bool channel_allowed,
-                                  ChannelDataQueue& queue);
+                                  ChannelDataQueue& queue, const PageRef& page);
 
 // JSON.parse('<json_text>'): backslash and single quote are escaped so the literal holds the
 // text unchanged, and so are "<", control characters, U+2028 and U+2029, so that whatever the

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/error.hpp"
+#include "bridge/page_ref.hpp"
 
 namespace orlith {
 
@@ -19,6 +20,16 @@ class PageScripts {
   // behind them, so the order stays and an answer ready at once costs no turn of the loop.
   virtual Result<void> evaluate_in_turn(const std::string& webview_label, std::string script) {
     return evaluate_later(webview_label, std::move(script));
+  }
+
+  // As evaluate_later and evaluate_in_turn, for one document only: when the web view shows
+  // another document by the time the script would run, it is dropped. A document's answers
+  // never reach the page that replaced it.
+  virtual Result<void> evaluate_later_for(const PageRef& page, std::string script) {
+    return evaluate_later(page.webview, std::move(script));
+  }
+  virtual Result<void> evaluate_in_turn_for(const PageRef& page, std::string script) {
+    return evaluate_in_turn(page.webview, std::move(script));
   }
 };
 

@@ -23,7 +23,8 @@ std::optional<std::uint32_t> read_data_id(const HeaderList& headers) {
 void ChannelFamily::handle(Invocation call, Resolver resolver) {
   const auto id = read_data_id(call.headers);
   if (!id) return resolver.reject(Json("missing channel id header"));
-  auto data = m_queue.take(*id);
+  // Only the document the data was parked for gets it.
+  auto data = m_queue.take(PageRef{call.webview_label, call.document}, *id);
   if (!data) return resolver.reject(Json("data not found"));
   std::visit([&resolver](auto& stored) { resolver.answer(std::move(stored)); }, *data);
 }

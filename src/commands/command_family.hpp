@@ -1,5 +1,6 @@
 #pragma once
 // A command family answers the commands "plugin:<name>|<command>" that pass the access decision.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ struct Invocation {
   HeaderList headers;
   std::string window_label;    // of the window that hosts the calling web view
   std::string webview_label;   // of the calling web view
+  std::uint64_t document = 0;  // the calling web view's document when the call arrived
   std::vector<ResolvedEntry> grants;  // the entries that let the call through
 };
 

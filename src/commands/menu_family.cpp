@@ -150,8 +150,8 @@ ResourceTable& MenuFamily::table(const Invocation& call) const {
 
 void MenuFamily::register_handlers(const Invocation& call, const MenuBuilder& builder) {
   for (const auto& [menu_id, callback] : builder.handlers())
-    m_channels.set(menu_id, std::make_shared<Channel>(callback, call.webview_label, m_services.scripts,
-                                                      m_services.channel_data));
+    m_channels.set(menu_id, std::make_shared<Channel>(callback, PageRef{call.webview_label, call.document},
+                                                      m_services.scripts, m_services.channel_data));
 }
 
 Result<Json> MenuFamily::run(const Invocation& call) {

@@ -75,6 +75,9 @@ class WebViewEventSink {
   virtual void on_web_message(const std::string& text, const std::string& page_url) = 0;
   // Asked before the web view leaves for `url`; false keeps the current page.
   virtual bool on_navigation_starting(const std::string& url) = 0;
+  // A new document has started in the web view (a navigation the page cannot survive, not one
+  // within the same document), before any of its scripts run.
+  virtual void on_document_started(const std::string& url) = 0;
   virtual void on_page_load(const std::string& url) = 0;
 };
 

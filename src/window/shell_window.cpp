@@ -102,6 +102,11 @@ bool ShellWindow::on_navigation_starting(const std::string& url) {
   return !m_webview_hooks.allow_navigation || m_webview_hooks.allow_navigation(*this, url);
 }
 
+void ShellWindow::on_document_started(const std::string&) {
+  ++m_document;
+  if (m_webview_hooks.on_document_started) m_webview_hooks.on_document_started(*this);
+}
+
 void ShellWindow::on_page_load(const std::string& url) {
   if (m_webview_hooks.on_page_load) m_webview_hooks.on_page_load(*this, url);
 }

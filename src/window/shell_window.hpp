@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "bridge/page_ref.hpp"
 #include "platform/platform.hpp"
 
 namespace orlith {
@@ -57,6 +58,8 @@ struct WebViewHooks {
       on_web_message;
   std::function<bool(ShellWindow&, const std::string& url)> allow_navigation;
   std::function<void(ShellWindow&, const std::string& url)> on_page_load;
+  // A new document has replaced the previous one (the window's document() has moved on).
+  std::function<void(ShellWindow&)> on_document_started;
 };
 
 class ShellWindow final : public WindowEventSink, public WebViewEventSink {
@@ -70,6 +73,11 @@ class ShellWindow final : public WindowEventSink, public WebViewEventSink {
   const std::string& webview_label() const { return m_webview_label; }
   const std::string& origin() const { return m_origin; }
   bool destroyed() const { return m_destroyed; }
+  // The number of the document the web view shows: one more with every new document (0 before
+  // the first). UI thread.
+  std::uint64_t document() const { return m_document; }
+  // This web view's current document.
+  PageRef page() const { return PageRef{m_webview_label, m_document}; }
 
   void attach_native(std::unique_ptr<NativeWindow> native, const WindowStateRecord& initial);
   void attach_webview(std::string label, std::unique_ptr<WebView> webview, std::string origin);
@@ -95,6 +103,7 @@ class ShellWindow final : public WindowEventSink, public WebViewEventSink {
   void on_web_message(const std::string& text, const std::string& page_url) override;
   bool on_navigation_starting(const std::string& url) override;
   void on_page_load(const std::string& url) override;
+  void on_document_started(const std::string& url) override;
 
  private:
   void emit(const WindowEvent& event);
@@ -107,6 +116,7 @@ class ShellWindow final : public WindowEventSink, public WebViewEventSink {
   std::unique_ptr<WebView> m_webview;
   std::string m_origin;
   bool m_destroyed = false;
+  std::uint64_t m_document = 0;
   mutable std::mutex m_state_mutex;
   WindowStateRecord m_state;
 };

@@ -2,3 +2,4 @@
 orlith_unit_test(events_test unit/app/events_test.cpp)
 orlith_unit_test(channel_test unit/app/channel_test.cpp)
 orlith_unit_test(posted_call_test unit/app/posted_call_test.cpp)
+orlith_unit_test(document_end_test unit/app/document_end_test.cpp)

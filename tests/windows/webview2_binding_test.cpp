@@ -52,6 +52,8 @@ struct RecordingWebSink final : WebViewEventSink {
     return allow_navigation;
   }
   void on_page_load(const std::string& url) override { loads.push_back(url); }
+  void on_document_started(const std::string& url) override { documents.push_back(url); }
+  std::vector<std::string> documents;
 };
 
 WindowAttributes plain_window() {
@@ -267,12 +269,15 @@ TEST_F(Wv2BindingTest, MessagesNavigationsAndADeadRendererReachTheShell) {
 
   sink.navigations.clear();
   sink.loads.clear();
+  sink.documents.clear();
   EXPECT_TRUE(runtime_view.page_navigates(L"https://app.orlith.cloud/home"));
   sink.allow_navigation = false;
   EXPECT_FALSE(runtime_view.page_navigates(L"https://elsewhere.example/"));
   EXPECT_EQ(sink.navigations,
             (std::vector<std::string>{"https://app.orlith.cloud/home", "https://elsewhere.example/"}));
   EXPECT_EQ(sink.loads, (std::vector<std::string>{"https://app.orlith.cloud/home"}));
+  // Only the navigation that went ahead started a new document.
+  EXPECT_EQ(sink.documents, (std::vector<std::string>{"https://app.orlith.cloud/home"}));
   EXPECT_EQ(view.url(), "https://app.orlith.cloud/home");
 
   runtime_view.renderer_exits();

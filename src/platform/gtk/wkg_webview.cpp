@@ -132,10 +132,10 @@ gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
 }
 
 void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) {
-    WkgWebView* self = self_of(data);
-    self->m_sink.on_page_load(self->url());
-  }
+  WkgWebView* self = self_of(data);
+  // Navigations within the document report no load events at all.
+  if (event == WEBKIT_LOAD_COMMITTED) self->m_sink.on_document_started(self->url());
+  if (event == WEBKIT_LOAD_FINISHED) self->m_sink.on_page_load(self->url());
 }
 
 void WkgWebView::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

@@ -32,6 +32,7 @@ void HeadlessWebView::page_navigates(const std::string& url) {
     std::lock_guard lock(m_mutex);
     m_url = url;
   }
+  m_sink.on_document_started(url);
   m_engine.observer()(Json{{"op", "page_load"}, {"webview", m_attributes.label}, {"url", url}});
   m_sink.on_page_load(url);
 }

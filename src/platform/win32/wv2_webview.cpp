@@ -243,6 +243,15 @@ Result<void> Wv2WebView::State::add_handlers() {
         return S_OK;
       });
   if (!starting) return starting;
+  auto documents = listen<ICoreWebView2ContentLoadingEventHandler>(
+      view, &ICoreWebView2::add_ContentLoading, &ICoreWebView2::remove_ContentLoading,
+      IID_ICoreWebView2ContentLoadingEventHandler, "the web view's new documents cannot be followed",
+      [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+        // Raised for a new document only, before its scripts run; not within a document.
+        if (auto self = weak.lock(); self && !self->closed) self->sink.on_document_started(self->current_url());
+        return S_OK;
+      });
+  if (!documents) return documents;
   auto completed = listen<ICoreWebView2NavigationCompletedEventHandler>(
       view, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
       IID_ICoreWebView2NavigationCompletedEventHandler, "the web view's page loads cannot be followed",

@@ -13,11 +13,19 @@ TestShell::CallOptions with_channel_id(std::string id, std::string origin = "htt
   return options;
 }
 
+// The main web view's document now.
+PageRef main_page(TestShell& shell) {
+  PageRef page;
+  shell.on_ui_thread([&] { page = shell.app().windows().find_by_webview("main")->page(); });
+  return page;
+}
+
 TEST(ChannelFetch, AnEntryIsFetchedOnceFromAnyOrigin) {
   TestShell shell;
   ChannelDataQueue& queue = shell.app().services().channel_data;
-  const auto json_id = queue.store(JsonSuccess{"{\"a\":1}"});
-  const auto raw_id = queue.store(RawSuccess{std::string("\x01\x02", 2)});
+  const PageRef page = main_page(shell);
+  const auto json_id = queue.store(page, JsonSuccess{"{\"a\":1}"}).value();
+  const auto raw_id = queue.store(page, RawSuccess{std::string("\x01\x02", 2)}).value();
   // The fetch passes the access check from a remote page too.
   EXPECT_EQ(shell.invoke_ok("plugin:__SHELL_CHANNEL__|fetch", Json(), with_channel_id(std::to_string(json_id), "https://evil.example")),
             (Json{{"a", 1}}));
@@ -39,7 +47,7 @@ TEST(Channel, SmallMessagesInOrderThenTheEndMark) {
   TestShell shell;
   shell.take_scripts();
   {
-    Channel channel(77, "main", shell.app().services().scripts, shell.app().services().channel_data);
+    Channel channel(77, main_page(shell), shell.app().services().scripts, shell.app().services().channel_data);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(channel.send(Json(i)));
   }
   shell.settle();
@@ -54,7 +62,7 @@ TEST(Channel, LargeMessagesAreFetchedByThePage) {
   TestShell shell;
   shell.take_scripts();
   {
-    Channel channel(5, "main", shell.app().services().scripts, shell.app().services().channel_data);
+    Channel channel(5, main_page(shell), shell.app().services().scripts, shell.app().services().channel_data);
     ASSERT_TRUE(channel.send(Json(std::string(8190, 'x'))));   // 8192 bytes of JSON text
     ASSERT_TRUE(channel.send_raw(std::string(1023, 'y')));     // under 1024: inline
     ASSERT_TRUE(channel.send_raw(std::string(1024, 'z')));     // fetched
@@ -66,6 +74,30 @@ TEST(Channel, LargeMessagesAreFetchedByThePage) {
   EXPECT_NE(scripts[0].find("index: 0"), std::string::npos);
   EXPECT_NE(scripts[1].find("new Uint8Array(["), std::string::npos);
   EXPECT_NE(scripts[2].find("plugin:__SHELL_CHANNEL__|fetch"), std::string::npos);
+}
+
+TEST(ChannelFetch, ParkedDataBelongsToItsDocumentAndIsBounded) {
+  TestShell shell;
+  ChannelDataQueue& queue = shell.app().services().channel_data;
+  const PageRef page = main_page(shell);
+  const auto kept = queue.store(page, JsonSuccess{"[1]"}).value();
+  // Another document of the same web view, or another web view, finds nothing; the entry
+  // stays for its own document.
+  EXPECT_FALSE(queue.take(PageRef{page.webview, page.document + 1}, kept));
+  EXPECT_FALSE(queue.take(PageRef{"other", page.document}, kept));
+  EXPECT_TRUE(queue.take(page, kept));
+
+  // The bound: entries, then bytes; what was parked stays fetchable, and space comes back.
+  std::vector<std::uint32_t> ids;
+  for (std::size_t i = 0; i < kMaxParkedEntries; ++i) ids.push_back(queue.store(page, JsonSuccess{"[]"}).value());
+  const auto refused = queue.store(page, JsonSuccess{"[]"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, kChannelDataFullError);
+  EXPECT_TRUE(queue.store(PageRef{"other", 1}, JsonSuccess{"[]"}));  // other pages are not held up
+  EXPECT_TRUE(queue.take(page, ids.front()));
+  EXPECT_TRUE(queue.store(page, RawSuccess{std::string(1024, 'x')}));
+  queue.drop_webview(page.webview);
+  EXPECT_FALSE(queue.take(page, ids.back()));
 }
 
 TEST(Channel, ReferencesHaveOneForm) {

@@ -10,6 +10,7 @@ namespace {
 
 using namespace std::string_literals;
 
+const PageRef kPage{"main", 1};
 constexpr std::uint32_t kCallback = 1;
 constexpr std::uint32_t kError = 2;
 
@@ -88,8 +89,8 @@ TEST(MessageAnswer, PageReceivesTheAnswerByTheRouteItsSizeAndKindCallFor) {
   std::vector<std::optional<ChannelData>> stored;
   for (const auto& c : cases) {
     ChannelDataQueue queue;
-    scripts.push_back(message_answer_script(c.answer, kCallback, kError, c.channel_allowed, queue));
-    stored.push_back(queue.take(0));
+    scripts.push_back(message_answer_script(c.answer, kCallback, kError, c.channel_allowed, queue, kPage));
+    stored.push_back(queue.take(kPage, 0));
   }
   const auto results = test::evaluate_in_page(scripts);
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -131,8 +132,8 @@ TEST(MessageAnswer, AnswerThatCannotBeWrittenReachesTheFailureCallbackAsText) {
   std::vector<std::string> scripts;
   for (const auto& [text, channel] : texts) {
     ChannelDataQueue queue;
-    scripts.push_back(message_answer_script(JsonSuccess{text}, kCallback, kError, channel, queue));
-    EXPECT_FALSE(queue.take(0).has_value());
+    scripts.push_back(message_answer_script(JsonSuccess{text}, kCallback, kError, channel, queue, kPage));
+    EXPECT_FALSE(queue.take(kPage, 0).has_value());
   }
   const auto results = test::evaluate_in_page(scripts);
   for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -42,6 +42,9 @@ HRESULT NavigationStartingArgs::put_Cancel(BOOL cancel) {
 }
 HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) { return answer(id, m_id); }
 
+HRESULT ContentLoadingArgs::get_IsErrorPage(BOOL* error_page) { return answer(error_page, BOOL{FALSE}); }
+HRESULT ContentLoadingArgs::get_NavigationId(UINT64* id) { return answer(id, m_id); }
+
 HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* success) { return answer(success, BOOL{TRUE}); }
 HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
   return answer(status, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);

@@ -71,6 +71,9 @@ class WebViewObject final : public Object<Stub<ICoreWebView2>> {
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                                    EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                                                     EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override;
@@ -103,6 +106,7 @@ class WebViewObject final : public Object<Stub<ICoreWebView2>> {
   std::shared_ptr<WebViewState> m_view;
   ComPtr<SettingsObject> m_settings;
   Event<ICoreWebView2NavigationStartingEventHandler> m_navigation_starting;
+  Event<ICoreWebView2ContentLoadingEventHandler> m_content_loading;
   Event<ICoreWebView2NavigationCompletedEventHandler> m_navigation_completed;
   Event<ICoreWebView2WebMessageReceivedEventHandler> m_web_message_received;
   Event<ICoreWebView2WebResourceRequestedEventHandler> m_web_resource_requested;
@@ -271,6 +275,19 @@ class NavigationStartingArgs final : public Object<Stub<ICoreWebView2NavigationS
   bool m_user_initiated;
   UINT64 m_id;
   bool m_cancel = false;
+};
+
+class ContentLoadingArgs final : public Object<Stub<ICoreWebView2ContentLoadingEventArgs>> {
+ public:
+  explicit ContentLoadingArgs(UINT64 id) : m_id(id) {}
+
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) override;
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override;
+
+ private:
+  ~ContentLoadingArgs() override = default;
+
+  UINT64 m_id;
 };
 
 class NavigationCompletedArgs final : public Object<Stub<ICoreWebView2NavigationCompletedEventArgs>> {

@@ -149,6 +149,7 @@ WebViewObject::~WebViewObject() {
 
 void WebViewObject::close() {
   m_navigation_starting.clear();
+  m_content_loading.clear();
   m_navigation_completed.clear();
   m_web_message_received.clear();
   m_web_resource_requested.clear();
@@ -240,6 +241,13 @@ HRESULT WebViewObject::add_NavigationStarting(ICoreWebView2NavigationStartingEve
 HRESULT WebViewObject::remove_NavigationStarting(EventRegistrationToken token) {
   return remove_unless_closed(*m_view, m_navigation_starting, token);
 }
+HRESULT WebViewObject::add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                          EventRegistrationToken* token) {
+  return add_unless_closed(*m_view, m_content_loading, handler, token);
+}
+HRESULT WebViewObject::remove_ContentLoading(EventRegistrationToken token) {
+  return remove_unless_closed(*m_view, m_content_loading, token);
+}
 HRESULT WebViewObject::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                                                EventRegistrationToken* token) {
   return add_unless_closed(*m_view, m_navigation_completed, handler, token);
@@ -278,6 +286,10 @@ bool WebViewObject::navigate(const std::wstring& uri, bool user_initiated) {
   m_navigation_starting.raise(this, starting.get());
   if (starting->cancelled() || m_view->closed) return false;
   m_view->source = uri;
+  // The new document starts before any of its scripts run, and loads after.
+  const auto loading = make<ContentLoadingArgs>(id);
+  m_content_loading.raise(this, loading.get());
+  if (m_view->closed) return false;
   const auto completed = make<NavigationCompletedArgs>(id);
   m_navigation_completed.raise(this, completed.get());
   return true;

@@ -135,7 +135,8 @@ class DoubleWebView {
   // none) a value that is no string.
   void post_message(const std::wstring& source, const std::optional<std::wstring>& text);
   // The page starts a navigation (a link, a script): NavigationStarting, and unless the shell
-  // cancels, the page changes and NavigationCompleted follows at once. True when it went ahead.
+  // cancels, the page changes: ContentLoading (the new document) and NavigationCompleted follow
+  // at once. True when it went ahead.
   bool page_navigates(const std::wstring& uri);
   // The renderer process ends (ProcessFailed with the render-process-exited kind).
   void renderer_exits();
