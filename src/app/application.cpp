@@ -133,9 +133,13 @@ void Application::install_webview_handlers() {
   };
   hooks.on_document_started = [this](ShellWindow& window) {
     // What the previous document left behind ends with it: its listeners (a page that kept
-    // the window from closing no longer does) and the data parked for it.
+    // the window from closing no longer does), the data parked for it, the handles it held
+    // (a menu shown in a window stays there: the window holds it too) and what the families
+    // kept for it.
     m_events->forget_webview(window.webview_label());
     m_channel_data.drop_webview(window.webview_label());
+    m_resources.for_webview(window.webview_label()).clear();
+    for (const auto& family : m_families.families()) family->on_document_started(window.page());
   };
   hooks.allow_navigation = [this](ShellWindow&, const std::string& url_text) {
     auto url = Url::parse(url_text);

@@ -35,6 +35,7 @@ class Channel {
 
   std::uint32_t callback_id() const { return m_callback_id; }
   const std::string& webview_label() const { return m_page.webview; }
+  const PageRef& page() const { return m_page; }
 
  private:
   std::uint32_t m_callback_id;

@@ -94,7 +94,9 @@ Result<Json> AppFamily::default_window_icon(const Invocation& call) const {
   const WindowIcon& icon = m_services.context.default_window_icon;
   auto image = std::make_shared<Image>(std::string(icon.rgba.begin(), icon.rgba.end()), icon.width,
                                        icon.height);
-  return Json(m_services.resources.for_webview(call.webview_label).add(std::move(image)));
+  auto rid = m_services.resources.for_webview(call.webview_label).add(std::move(image));
+  if (!rid) return std::unexpected(rid.error());
+  return Json(*rid);
 }
 
 Result<Json> AppFamily::not_supported(const Invocation& call) const {

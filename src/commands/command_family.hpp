@@ -9,6 +9,7 @@
 #include "acl/resolved_table.hpp"
 #include "base/error.hpp"
 #include "bridge/invoke.hpp"
+#include "bridge/page_ref.hpp"
 #include "bridge/resolver.hpp"
 
 namespace orlith {
@@ -43,6 +44,9 @@ class CommandFamily {
   virtual std::optional<std::string> page_script() const { return std::nullopt; }
   // Asked before a web view leaves for `url`; the first family that says no stops it.
   virtual bool allow_navigation(const Url& /*url*/) { return true; }
+  // A web view shows a new document, `page`: what the family kept for the documents before it
+  // reaches no page any more. UI thread.
+  virtual void on_document_started(const PageRef& /*page*/) {}
 };
 
 // The families registered at start-up, searched by name.

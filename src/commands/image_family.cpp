@@ -66,7 +66,9 @@ Result<Json> ImageFamily::create(const Invocation& call, const CommandArgs& args
   auto height = args.get<std::uint32_t>("height");
   if (!height) return std::unexpected(height.error());
   auto image = std::make_shared<Image>(std::string(bytes->begin(), bytes->end()), *width, *height);
-  return Json(m_resources.for_webview(call.webview_label).add(std::move(image)));
+  auto rid = m_resources.for_webview(call.webview_label).add(std::move(image));
+  if (!rid) return std::unexpected(rid.error());
+  return Json(*rid);
 }
 
 Result<Json> ImageFamily::from_bytes(const Invocation&, const CommandArgs&) const {

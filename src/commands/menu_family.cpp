@@ -90,17 +90,19 @@ Result<std::optional<MenuPosition>> read_position(const CommandArgs& args) {
   return std::optional<MenuPosition>(PhysicalMenuPosition{*x, *y});
 }
 
-Json reference(ResourceTable& table, std::shared_ptr<MenuObject> object) {
+Result<Json> reference(ResourceTable& table, std::shared_ptr<MenuObject> object) {
   const std::string id = object->id();
-  const ResourceId rid = table.add(std::move(object));
-  return Json::array({rid, id});
+  const auto rid = table.add(std::move(object));
+  if (!rid) return std::unexpected(rid.error());
+  return Json::array({*rid, id});
 }
 
-Json item_reference(ResourceTable& table, std::shared_ptr<MenuObject> object) {
+Result<Json> item_reference(ResourceTable& table, std::shared_ptr<MenuObject> object) {
   const std::string id = object->id();
   const std::string kind(menu_kind_name(object->kind()));
-  const ResourceId rid = table.add(std::move(object));
-  return Json::array({rid, id, kind});
+  const auto rid = table.add(std::move(object));
+  if (!rid) return std::unexpected(rid.error());
+  return Json::array({*rid, id, kind});
 }
 
 // The window named by `label`, else the one that hosts the calling web view; null when there is
@@ -296,7 +298,11 @@ Result<Json> MenuFamily::list_items(const Invocation& call, const CommandArgs& a
   auto menu = find_menu_object(rids, *rid, *kind);
   if (!menu) return std::unexpected(menu.error());
   Json out = Json::array();
-  for (const auto& item : (*menu)->items()) out.push_back(item_reference(rids, item));
+  for (const auto& item : (*menu)->items()) {
+    auto reference_of_item = item_reference(rids, item);
+    if (!reference_of_item) return reference_of_item;
+    out.push_back(std::move(*reference_of_item));
+  }
   return out;
 }
 
@@ -312,7 +318,8 @@ Result<Json> MenuFamily::get(const Invocation& call, const CommandArgs& args) {
   auto menu = find_menu_object(rids, *rid, *kind);
   if (!menu) return std::unexpected(menu.error());
   auto item = (*menu)->find_item(*id);
-  return item ? item_reference(rids, std::move(item)) : Json();
+  if (!item) return Json();
+  return item_reference(rids, std::move(item));
 }
 
 Result<Json> MenuFamily::item_property(const Invocation& call, const CommandArgs& args) {
@@ -422,7 +429,8 @@ Result<Json> MenuFamily::set_as_app_menu(const Invocation& call, const CommandAr
     auto menu = find_menu_object(rids, *rid, MenuKind::Menu);
     if (!menu) return std::unexpected(menu.error());
     auto previous = m_attachments.set_app_menu(std::move(*menu));
-    return previous ? reference(rids, std::move(previous)) : Json();
+    if (!previous) return Json();
+    return reference(rids, std::move(previous));
   });
 }
 
@@ -438,7 +446,8 @@ Result<Json> MenuFamily::set_as_window_menu(const Invocation& call, const Comman
     auto menu = find_menu_object(rids, *rid, MenuKind::Menu);
     if (!menu) return std::unexpected(menu.error());
     auto previous = m_attachments.set_window_menu(*window, std::move(*menu));
-    return previous ? reference(rids, std::move(previous)) : Json();
+    if (!previous) return Json();
+    return reference(rids, std::move(previous));
   });
 }
 

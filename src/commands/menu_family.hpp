@@ -26,6 +26,7 @@ class MenuFamily final : public CommandFamily {
   bool has_command(std::string_view command) const override;
   void handle(Invocation call, Resolver resolver) override;
   Result<void> initialise() override;
+  void on_document_started(const PageRef& page) override { m_channels.forget_other_documents(page); }
 
  private:
   Result<Json> run(const Invocation& call);

@@ -1,5 +1,7 @@
 #include "commands/menu/menu_channel_map.hpp"
 
+#include <vector>
+
 namespace orlith {
 
 void MenuChannelMap::set(const std::string& menu_id, std::shared_ptr<Channel> channel) {
@@ -10,6 +12,23 @@ void MenuChannelMap::set(const std::string& menu_id, std::shared_ptr<Channel> ch
     replaced = std::exchange(slot, std::move(channel));
   }
   // The replaced channel ends (and tells its page so) outside the lock.
+}
+
+void MenuChannelMap::forget_other_documents(const PageRef& page) {
+  std::vector<std::shared_ptr<Channel>> dropped;
+  {
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_channels.begin(); it != m_channels.end();) {
+      const PageRef& owner = it->second->page();
+      if (owner.webview == page.webview && owner.document != page.document) {
+        dropped.push_back(std::move(it->second));
+        it = m_channels.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Released outside the lock: each sends its end mark, which no page receives any more.
 }
 
 std::shared_ptr<Channel> MenuChannelMap::find(const std::string& menu_id) const {

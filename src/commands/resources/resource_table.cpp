@@ -4,8 +4,12 @@
 
 namespace orlith {
 
-ResourceId ResourceTable::add(std::shared_ptr<Resource> resource) {
+const std::string_view kTooManyResourcesError =
+    "too many native objects are held by this page; close some before asking for more";
+
+Result<ResourceId> ResourceTable::add(std::shared_ptr<Resource> resource) {
   std::lock_guard lock(m_mutex);
+  if (m_resources.size() >= kMaxResourcesPerTable) return fail(std::string(kTooManyResourcesError));
   ResourceId id = m_ids();
   while (m_resources.contains(id)) id = m_ids();
   m_resources.emplace(id, std::move(resource));

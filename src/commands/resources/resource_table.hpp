@@ -8,12 +8,19 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 
 namespace orlith {
 
 using ResourceId = std::uint32_t;
+
+// How many objects one table holds at most: a page that never closes what it asks for cannot
+// grow the shell without end.
+inline constexpr std::size_t kMaxResourcesPerTable = 65536;
+// Why an object could not be added.
+extern const std::string_view kTooManyResourcesError;
 
 // A native object a page may hold. `close` runs when the object leaves a table through the
 // resources family's close (for images and menus it only lets go of the table's hold).
@@ -30,7 +37,8 @@ class ResourceTable {
  public:
   explicit ResourceTable(ResourceIdSource ids) : m_ids(std::move(ids)) {}
 
-  ResourceId add(std::shared_ptr<Resource> resource);
+  // Fails with kTooManyResourcesError when the table is full.
+  Result<ResourceId> add(std::shared_ptr<Resource> resource);
   std::shared_ptr<Resource> get(ResourceId id) const;
   // The object under `id` when it is a T; null for an unknown id or another kind.
   template <class T>

@@ -67,5 +67,22 @@ TEST(DocumentEnd, AListenerOfTheOldDocumentNoLongerKeepsTheWindowOpen) {
   EXPECT_EQ(shell.observations("window_destroyed").size(), 1u);
 }
 
+TEST(DocumentEnd, HandlesAndMenuChannelsOfTheOldDocumentGoWithIt) {
+  TestShell shell;
+  const Json item = shell.invoke_ok("plugin:menu|new", Json{{"kind", "MenuItem"},
+                                                            {"options", {{"id", "save"}, {"text", "Save"}}},
+                                                            {"handler", "__CHANNEL__:42"}});
+  const auto rid = item.at(0).get<std::uint32_t>();
+  navigate(shell, "https://app.orlith.cloud/other");
+  shell.take_scripts();
+
+  // The old document's item channel reaches nobody; its handles are gone.
+  shell.on_ui_thread([&] { shell.machine().menus().activate("save"); });
+  shell.settle();
+  EXPECT_FALSE(mentions(shell.take_scripts(), "runCallback(42"));
+  EXPECT_EQ(shell.invoke_error("plugin:menu|text", Json{{"rid", rid}, {"kind", "MenuItem"}}),
+            "The resource id " + std::to_string(rid) + " is invalid.");
+}
+
 }  // namespace
 }  // namespace orlith::testing

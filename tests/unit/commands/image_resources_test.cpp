@@ -110,9 +110,9 @@ TEST_F(ImageAndResources, DecodingFromBytesOrFilesIsNotBuiltIn) {
 
 TEST_F(ImageAndResources, ImagesAreLookedUpOnlyInTheCallingWebViewsTable) {
   int closed = 0;
-  const ResourceId in_window = tables().for_window("main").add(std::make_shared<Image>("abcd", 1, 1));
-  const ResourceId in_app = tables().for_app().add(std::make_shared<Image>("abcd", 1, 1));
-  const ResourceId not_an_image = tables().for_webview("main").add(std::make_shared<Counted>(&closed));
+  const ResourceId in_window = tables().for_window("main").add(std::make_shared<Image>("abcd", 1, 1)).value();
+  const ResourceId in_app = tables().for_app().add(std::make_shared<Image>("abcd", 1, 1)).value();
+  const ResourceId not_an_image = tables().for_webview("main").add(std::make_shared<Counted>(&closed)).value();
   for (ResourceId id : {in_window, in_app, not_an_image}) {
     EXPECT_EQ(call("plugin:image|size", rid(id)), invalid(id));
     EXPECT_EQ(call("plugin:image|rgba", rid(id)), invalid(id));
@@ -123,6 +123,17 @@ TEST_F(ImageAndResources, ImagesAreLookedUpOnlyInTheCallingWebViewsTable) {
     EXPECT_EQ(call("plugin:resources|close", rid(id)), invalid(id));
   }
   EXPECT_EQ(closed, 1);
+}
+
+TEST(ResourceTableBound, AFullTableRefusesMoreUntilSomethingIsClosed) {
+  std::uint32_t next = 0;
+  ResourceTable table([&next] { return next++; });
+  for (std::size_t i = 0; i < kMaxResourcesPerTable; ++i) ASSERT_TRUE(table.add(std::make_shared<Resource>()));
+  const auto refused = table.add(std::make_shared<Resource>());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, kTooManyResourcesError);
+  EXPECT_TRUE(table.close(0));
+  EXPECT_TRUE(table.add(std::make_shared<Resource>()));
 }
 
 TEST(ImageConsistency, SizeMatchesTheByteCount) {

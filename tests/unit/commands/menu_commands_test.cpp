@@ -63,7 +63,7 @@ class MenuCommands : public ::testing::Test {
   }
   ResourceId hold_image(std::string rgba, std::uint32_t width, std::uint32_t height) {
     return shell.app().resources().for_webview("main").add(
-        std::make_shared<Image>(std::move(rgba), width, height));
+        std::make_shared<Image>(std::move(rgba), width, height)).value();
   }
 
   TestShell shell;
