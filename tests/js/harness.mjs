@@ -330,6 +330,28 @@ export class Session {
 
   consoleOf(type) { return this.console.filter((m) => m.type === type).map((m) => m.text); }
 
+  // From now on, for the current document, messages the page posts reach the host through a
+  // binding the browser itself implements, as they do in the web views. The binding that
+  // page.exposeBinding installs is script in the page that uses the page's built-ins, so a
+  // test of what page code gets to observe cannot have it on the path. Messages come from the
+  // top frame here, as the posting script lives only there.
+  async postMessagesNatively() {
+    const name = '__orlithNativeWebMessage';
+    const cdp = await this.page.context().newCDPSession(this.page);
+    cdp.on('Runtime.bindingCalled', (event) => {
+      if (event.name !== name) return;
+      this.postedMessages.push(event.payload);
+      for (const resolve of this.#messageWaiters.splice(0)) resolve(event.payload);
+      this.host.send({ op: 'message', webview: this.webview.label, text: event.payload,
+        url: this.page.url() });
+    });
+    await cdp.send('Runtime.enable');
+    await cdp.send('Runtime.addBinding', { name });
+    await this.page.evaluate((name) => {
+      Object.defineProperty(window, '__orlithWebMessage', { value: window[name] });
+    }, name);
+  }
+
   // Ends the host's input and closes the page; resolves with the host's exit status.
   close() {
     this.#closed ??= (async () => {
@@ -369,4 +391,17 @@ export function bridgeSuite(defaults = {}) {
     sessions.push(session);
     return session;
   };
+}
+
+// This launch's invoke key, read from the posting script among the web view's scripts, where it
+// is a JSON.parse of a string literal that holds the key's JSON text.
+export function invokeKeyOf(webview) {
+  const anchor = 'const invokeKey = JSON.parse(';
+  for (const { source } of webview.scripts) {
+    const at = source.indexOf(anchor);
+    if (at < 0) continue;
+    const from = at + anchor.length;
+    return JSON.parse(JSON.parse(source.slice(from, source.indexOf(');', from))));
+  }
+  throw new Error('no script of the web view holds the invoke key');
 }

@@ -1,4 +1,5 @@
 (function () {
+  'use strict';
   const processIpcMessage = __SHELL_TEMPLATE_process_ipc_message_fn__;
   // Kept out of every object the page can reach: only the two senders below close over it.
   const invokeKey = __SHELL_TEMPLATE_invoke_key__;
@@ -6,30 +7,93 @@
   // builds and treats the channel-data fetch like any other call, so it reads neither value.
   void __SHELL_TEMPLATE_os_name__;
   void __SHELL_TEMPLATE_fetch_channel_data_command__;
-  // Taken before the page's own scripts run, so a page that replaces window.fetch later does
-  // not get to see the invoke key header.
+
+  // A page can replace or extend any built-in before it calls: a getter on Object.prototype
+  // sees every object whose own members do not answer a read, a replaced method sees its
+  // receiver and arguments. So no page code may run while an object holding the key is in
+  // reach. Everything the senders use is taken here, before the page's own scripts run; the
+  // objects that carry the key have no prototype; and strict mode keeps the senders' live
+  // arguments from sloppy page code that walks `caller`.
+  const uncurry = Function.prototype.bind.bind(Function.prototype.call);
   const fetchRequest = window.fetch.bind(window);
+  const ipc = window.ipc;
+  const shellInternals = window.__SHELL_INTERNALS__;
+  const warn = console.warn.bind(console);
+  const { assign, defineProperty, getOwnPropertyDescriptor } = Object;
+  const { isArray } = Array;
+  const toText = String;
+  const Bytes = Uint8Array;
+  const HeaderList = Headers;
+  const setHeader = uncurry(Headers.prototype.set);
+  const getHeader = uncurry(Headers.prototype.get);
+  const forEachHeader = uncurry(Headers.prototype.forEach);
+  const headersOf = uncurry(getOwnPropertyDescriptor(Response.prototype, 'headers').get);
+  const readJson = uncurry(Response.prototype.json);
+  const readText = uncurry(Response.prototype.text);
+  const readBytes = uncurry(Response.prototype.arrayBuffer);
+  const then = uncurry(Promise.prototype.then);
+  const indexOf = uncurry(String.prototype.indexOf);
+  const slice = uncurry(String.prototype.slice);
+  const trim = uncurry(String.prototype.trim);
 
   // Set once an HTTP exchange fails; the page then stays on posted messages until it unloads.
   let customProtocolFailed = false;
 
-  function sendByMessage(message) {
-    const options = Object.assign({}, message.options, {
-      customProtocolIpcBlocked: customProtocolFailed
-    });
-    const { data } = processIpcMessage(
-      Object.assign({}, message, { options, __SHELL_INVOKE_KEY__: invokeKey }));
-    window.ipc.postMessage(data);
+  // Object.assign onto an object without a prototype, so no setter on Object.prototype meets
+  // the copy. On a plain object `__proto__` would have set the prototype, not made a member.
+  function copyMembers(from, extra) {
+    const copy = assign({ __proto__: null }, from, extra);
+    delete copy.__proto__;
+    return copy;
   }
 
-  // The answer's own headers say which callback runs and how to read the body.
-  function readAnswer(response, callback, error) {
-    const callbackId = response.headers.get('Shell-Response') === 'ok' ? callback : error;
-    const contentType = (response.headers.get('Content-Type') || '').split(',')[0].trim();
-    const body = contentType === 'application/json' ? response.json()
-      : contentType === 'text/plain' ? response.text()
-      : response.arrayBuffer();
-    return body.then((value) => [callbackId, value]);
+  function sendByMessage(message) {
+    const options = copyMembers(message.options,
+      { __proto__: null, customProtocolIpcBlocked: customProtocolFailed });
+    const { data } = processIpcMessage(
+      copyMembers(message, { __proto__: null, options, __SHELL_INVOKE_KEY__: invokeKey }));
+    ipc.postMessage(data);
+  }
+
+  function firstMediaType(contentType) {
+    const comma = indexOf(contentType, ',');
+    return trim(comma < 0 ? contentType : slice(contentType, 0, comma));
+  }
+
+  // The answer's own headers say which callback runs and how to read the body. Nothing goes
+  // back to the promise machinery: a value a handler returned would be searched for a `then`,
+  // which the page may have put on a prototype.
+  function readAnswer(response, callback, error, failed) {
+    let callbackId, body;
+    try {
+      const headers = headersOf(response);
+      callbackId = getHeader(headers, 'Shell-Response') === 'ok' ? callback : error;
+      const type = firstMediaType(getHeader(headers, 'Content-Type') || '');
+      body = type === 'application/json' ? readJson(response)
+        : type === 'text/plain' ? readText(response)
+        : readBytes(response);
+    } catch (e) {
+      failed(e);
+      return;
+    }
+    then(body, (value) => { shellInternals.runCallback(callbackId, value); }, failed);
+  }
+
+  // The request's headers as a record without a prototype: fetch reads a Headers object through
+  // its iterator, which the page can replace. The page's own headers, if any, are read and
+  // checked by a Headers object and merged by name, ours winning.
+  function requestHeaders(options, own) {
+    let headers = own;
+    if (options && options.headers) {
+      const merged = new HeaderList(options.headers);
+      for (const name in own) setHeader(merged, name, own[name]);
+      headers = { __proto__: null };
+      forEachHeader(merged, (value, name) => {
+        if (name !== 'shell-invoke-key') headers[name] = value;
+      });
+    }
+    headers['Shell-Invoke-Key'] = invokeKey;
+    return headers;
   }
 
   // Building the request can throw (a payload JSON cannot hold, a bad header name): that is
@@ -37,44 +101,32 @@
   function sendByHttp(message) {
     const { cmd, callback, error, payload, options } = message;
     const { contentType, data } = processIpcMessage(payload);
-    const own = {
+    const headers = requestHeaders(options, {
+      __proto__: null,
       'Content-Type': contentType,
-      'Shell-Callback': String(callback),
-      'Shell-Error': String(error),
-      'Shell-Invoke-Key': invokeKey
-    };
-    // The page's own headers are merged by name, ours winning; without any, a plain object
-    // spares the engine a Headers object per call.
-    let headers = own;
-    if (options && options.headers) {
-      headers = new Headers(options.headers);
-      for (const name of Object.keys(own)) headers.set(name, own[name]);
-    }
+      'Shell-Callback': toText(callback),
+      'Shell-Error': toText(error)
+    });
     // A plain array of numbers is sent as those bytes.
-    const body = Array.isArray(data) ? new Uint8Array(data) : data;
-    fetchRequest(window.__SHELL_INTERNALS__.convertFileSrc(cmd, 'ipc'), {
-      method: 'POST',
-      body,
-      headers
-    })
-      .then((response) => readAnswer(response, callback, error))
-      .then(
-        ([callbackId, value]) => window.__SHELL_INTERNALS__.runCallback(callbackId, value),
-        (reason) => {
-          console.warn(
-            'Orlith: the custom-protocol IPC channel failed (' + reason + '); ' +
-            'using the postMessage interface for the rest of this page\'s life');
-          customProtocolFailed = true;
-          try {
-            sendByMessage(message);
-          } catch (e) {
-            // Neither transport takes the call: fail it rather than leave it pending forever.
-            window.__SHELL_INTERNALS__.runCallback(error, e);
-          }
-        });
+    const body = isArray(data) ? new Bytes(data) : data;
+    const failed = (reason) => {
+      warn('Orlith: the custom-protocol IPC channel failed (' + reason + '); ' +
+        'using the postMessage interface for the rest of this page\'s life');
+      customProtocolFailed = true;
+      try {
+        sendByMessage(message);
+      } catch (e) {
+        // Neither transport takes the call: fail it rather than leave it pending forever.
+        shellInternals.runCallback(error, e);
+      }
+    };
+    const request = { __proto__: null, method: 'POST', body, headers };
+    then(fetchRequest(shellInternals.convertFileSrc(cmd, 'ipc'), request),
+      (response) => { readAnswer(response, callback, error, failed); }, failed);
   }
 
-  Object.defineProperty(window.__SHELL_INTERNALS__, 'postMessage', {
+  defineProperty(shellInternals, 'postMessage', {
+    __proto__: null,
     value: (message) => {
       if (customProtocolFailed) sendByMessage(message);
       else sendByHttp(message);
