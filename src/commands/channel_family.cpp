@@ -3,7 +3,6 @@
 #include <charconv>
 
 namespace orlith {
-namespace {
 
 std::optional<std::uint32_t> read_data_id(const HeaderList& headers) {
   auto header = find_header(headers, "Shell-Channel-Id");
@@ -17,8 +16,6 @@ std::optional<std::uint32_t> read_data_id(const HeaderList& headers) {
   if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return id;
 }
-
-}  // namespace
 
 void ChannelFamily::handle(Invocation call, Resolver resolver) {
   const auto id = read_data_id(call.headers);
