@@ -3,29 +3,15 @@
 #include <string_view>
 
 #include "platform/gtk/gtk_native_window.hpp"
+#include "platform/page_ipc_object.hpp"
 #include "platform/gtk/wkg_webview.hpp"
 
 namespace orlith::gtk {
 namespace {
 
-// The web view layer's own `ipc` object, in place before any of the page's or the shell's
-// scripts run: frozen, and its one member hands a string to the shell's message handler. The
-// handler is taken now, so a page that later replaces window.webkit cannot redirect it.
-constexpr std::string_view kIpcObjectScript = R"js((function () {
-  const handler = window.webkit.messageHandlers.ipc;
-  const post = handler.postMessage.bind(handler);
-  Object.defineProperty(window, 'ipc', {
-    value: Object.freeze({
-      postMessage(text) {
-        if (typeof text !== 'string') throw new TypeError('ipc.postMessage takes a string');
-        post(text);
-      }
-    }),
-    writable: false,
-    enumerable: false,
-    configurable: false
-  });
-})();)js";
+// The engine's message handler for the shell, as the `ipc` object posts through it.
+constexpr std::string_view kTakeMessageHandler =
+    "(() => { const handler = window.webkit.messageHandlers.ipc; return handler.postMessage.bind(handler); })()";
 
 std::string join(std::string_view folder, std::string_view name) {
   std::string path(folder);
@@ -119,7 +105,7 @@ Result<std::unique_ptr<WebView>> WkgWebEngine::create_webview(NativeWindow& wind
   register_schemes(**profile, attributes.schemes);
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  add_script(manager, kIpcObjectScript, false);
+  add_script(manager, page_ipc_object_script(kTakeMessageHandler), false);
   for (const PageScript& script : attributes.scripts)
     add_script(manager, script.source, script.main_frame_only);
   WebKitSettings* settings = engine_settings(attributes);

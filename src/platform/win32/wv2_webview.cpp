@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/page_ipc_object.hpp"
 #include "platform/win32/com_handler.hpp"
 #include "platform/win32/task_memory_text.hpp"
 #include "platform/win32/wide_text.hpp"
@@ -13,25 +14,9 @@
 namespace orlith::win32 {
 namespace {
 
-// The page-side `ipc` object the bridge posts through, in place before any other script: frozen,
-// and bound to the runtime's message port as the document starts, so a page that later replaces
-// window.chrome.webview cannot redirect the shell's messages.
-constexpr std::string_view kIpcObjectScript = R"js((function () {
-  const webview = window.chrome && window.chrome.webview;
-  if (!webview) return;
-  const post = webview.postMessage.bind(webview);
-  Object.defineProperty(window, 'ipc', {
-    value: Object.freeze({
-      postMessage(text) {
-        if (typeof text !== 'string') throw new TypeError('ipc.postMessage takes a string');
-        post(text);
-      }
-    }),
-    writable: false,
-    enumerable: false,
-    configurable: false
-  });
-})();)js";
+// The runtime's message port, as the page-side `ipc` object posts through it.
+constexpr std::string_view kTakeWebViewPort =
+    "(() => { const port = window.chrome && window.chrome.webview; return port ? port.postMessage.bind(port) : null; })()";
 
 constexpr std::string_view kRendererExited = "the web content process ended; reloading the page";
 constexpr std::string_view kBrowserExited = "the web engine's browser process ended; the page cannot be shown any more";
@@ -296,7 +281,7 @@ Result<void> Wv2WebView::State::add_scripts(const std::vector<PageScript>& scrip
     HRESULT first_failure = S_OK;
   };
   auto confirmations = std::make_shared<Confirmations>();
-  std::vector<std::string> sources{std::string(kIpcObjectScript)};
+  std::vector<std::string> sources{page_ipc_object_script(kTakeWebViewPort)};
   for (const PageScript& script : scripts) sources.push_back(document_script(script));
   for (const std::string& source : sources) {
     auto handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
