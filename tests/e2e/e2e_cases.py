@@ -16,6 +16,8 @@ import time
 import traceback
 from pathlib import Path
 
+import desktop_cases
+import package_cases
 from harness import MARKER, SCREEN, Bench, Failure, check, check_equal
 
 TITLE = "Orlith - Business Management Platform"
@@ -199,6 +201,8 @@ def case_remote_page_refused(bench: Bench):
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+CASES.update(desktop_cases.CASES)
+CASES.update(package_cases.CASES)
 
 
 def main():
@@ -213,9 +217,11 @@ def main():
     if not args.build_dir or args.case not in CASES:
         parser.error(f"give --build-dir and one of: {', '.join(CASES)}")
     try:
-        with Bench(args.build_dir.resolve()) as bench:
+        case = CASES[args.case]
+        # Cases marked for it run on a desktop with a window manager; the rest on a bare display.
+        with Bench(args.build_dir.resolve(), desktop=getattr(case, "desktop", False)) as bench:
             try:
-                CASES[args.case](bench)
+                case(bench)
             except Failure:
                 for shell in bench.shells:
                     print("shell stderr:\n  " + "\n  ".join(shell.stderr), file=sys.stderr)

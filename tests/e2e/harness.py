@@ -93,6 +93,64 @@ class VirtualDisplay:
                 self.process.wait()
 
 
+class Desktop:
+    """A light desktop on a virtual display, as a person's would be: the Openbox window manager
+    (it frames and titles windows, shows their icon, maximises, and keeps to the freedesktop
+    window-manager hints and the windows' size limits, with no session or configuration of its
+    own) and an XSETTINGS daemon holding the desktop's theme, which GTK programs follow."""
+
+    def __init__(self, display: VirtualDisplay, probe: Path, scratch: Path):
+        self.display = display
+        self.probe = probe
+        self._settings_file = scratch / "xsettings.conf"
+        self._write_theme("Adwaita")
+        home = scratch / "desktop-home"
+        home.mkdir(exist_ok=True)
+        env = {**os.environ, "DISPLAY": display.name, "HOME": str(home)}
+        self._settings_log = scratch / "xsettingsd.log"
+        self.settings = subprocess.Popen(["xsettingsd", "-c", str(self._settings_file)], env=env,
+                                         stdout=subprocess.DEVNULL, stderr=self._settings_log.open("wb"))
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._wait(lambda: "Took ownership" in self._settings_log.read_text(errors="replace"),
+                   "the XSETTINGS daemon")
+        self._wait(lambda: self._root_view().get("window_manager") == "Openbox", "the window manager")
+
+    def _root_view(self):
+        result = subprocess.run([str(self.probe), "wm", "root"], env={**os.environ, "DISPLAY": self.display.name},
+                                capture_output=True, text=True, timeout=10)
+        return json.loads(result.stdout) if result.returncode == 0 else {}
+
+    def _wait(self, ready, what, timeout=10):
+        deadline = time.monotonic() + timeout
+        while not ready():
+            for process in (self.settings, self.window_manager):
+                if process.poll() is not None:
+                    raise Failure(f"{what} did not start: {process.args[0]} ended with {process.returncode}")
+            if time.monotonic() > deadline:
+                raise Failure(f"{what} did not start within {timeout} s")
+            time.sleep(0.05)
+
+    def _write_theme(self, name):
+        self._settings_file.write_text(f'Net/ThemeName "{name}"\n')
+
+    def set_theme(self, name):
+        """Changes the desktop's theme the way a settings panel does: the daemon reloads and
+        tells every program on the display."""
+        self._write_theme(name)
+        self.settings.send_signal(signal.SIGHUP)
+
+    def stop(self):
+        for process in (self.window_manager, self.settings):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
 class Site:
     """The stand-in site on its fixed ports, collecting what pages report."""
 
@@ -126,6 +184,11 @@ class Site:
                 if left <= 0:
                     raise Failure(f"no {what} within {timeout} s; reports so far: {self._reports!r}")
                 self._condition.wait(left)
+
+    def clear_reports(self):
+        """Forgets what was reported so far, so the next wait sees only what follows."""
+        with self._condition:
+            self._reports.clear()
 
     def stop(self):
         self.server.stop()
@@ -217,7 +280,8 @@ class Shell:
 class Bench:
     """Everything one case needs: build outputs, a display, the site and a scratch folder."""
 
-    def __init__(self, build_dir: Path, login_redirect=None, executable: Path | None = None):
+    def __init__(self, build_dir: Path, login_redirect=None, executable: Path | None = None,
+                 desktop=False):
         self.build_dir = build_dir
         self.executable = executable or build_dir / "src" / "orlith-stand-in"
         self.probe = build_dir / "tests" / "e2e" / "orlith-x11-probe"
@@ -225,15 +289,20 @@ class Bench:
             check(needed.exists(), f"{needed} is not built")
         self.scratch = Path(tempfile.mkdtemp(prefix="orlith-e2e-"))
         self.display = VirtualDisplay()
+        self.desktop = None
         try:
+            if desktop:
+                self.desktop = Desktop(self.display, self.probe, self.scratch)
             self.site = Site(build_dir, login_redirect)
         except BaseException:
+            if self.desktop:
+                self.desktop.stop()
             self.display.stop()
             raise
         self.shells = []
 
-    def start_shell(self, home_name="home"):
-        shell = Shell(self.executable, self.probe, self.display, self.scratch / home_name)
+    def start_shell(self, home_name="home", executable: Path | None = None):
+        shell = Shell(executable or self.executable, self.probe, self.display, self.scratch / home_name)
         self.shells.append(shell)
         shell.wait_window()
         return shell
@@ -242,6 +311,8 @@ class Bench:
         for shell in self.shells:
             shell.stop()
         self.site.stop()
+        if self.desktop:
+            self.desktop.stop()
         self.display.stop()
         shutil.rmtree(self.scratch, ignore_errors=True)
 

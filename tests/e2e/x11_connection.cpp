@@ -99,6 +99,40 @@ Window X11Connection::root() const { return DefaultRootWindow(m_display.get()); 
 
 Atom X11Connection::atom(const char* name) const { return XInternAtom(m_display.get(), name, False); }
 
+std::string X11Connection::atom_name(Atom atom) const {
+  char* name = XGetAtomName(m_display.get(), atom);
+  std::string text = name ? name : "";
+  if (name) XFree(name);
+  return text;
+}
+
+std::vector<long> X11Connection::long_property(Window window, Atom name, Atom type, long max_items) const {
+  Atom actual = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(m_display.get(), window, name, 0, max_items, False, type, &actual, &format, &items,
+                         &after, &data) == Success &&
+      actual == type && format == 32) {
+    const long* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + items);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
+void X11Connection::send_to_root(Window window, Atom message_type, const std::array<long, 5>& data) const {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = message_type;
+  event.xclient.format = 32;
+  for (std::size_t i = 0; i < data.size(); ++i) event.xclient.data.l[i] = data[i];
+  XSendEvent(m_display.get(), root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 void X11Connection::begin_requests() const {
   XSync(m_display.get(), False);
   g_error_code = Success;
@@ -353,14 +387,17 @@ Result<void> X11Connection::press_keys(const std::vector<KeySym>& keys) const {
   return end_requests("pressing keys");
 }
 
-Result<void> X11Connection::click(int x, int y) const {
+Result<void> X11Connection::click(int x, int y, unsigned count) const {
   int event_base = 0, error_base = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(m_display.get(), &event_base, &error_base, &major, &minor))
     return fail("the X server has no XTEST extension");
   begin_requests();
   XTestFakeMotionEvent(m_display.get(), -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(m_display.get(), Button1, True, CurrentTime);
-  XTestFakeButtonEvent(m_display.get(), Button1, False, CurrentTime);
+  // Presses sent back to back fall within any double-click interval.
+  for (unsigned i = 0; i < count; ++i) {
+    XTestFakeButtonEvent(m_display.get(), Button1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display.get(), Button1, False, CurrentTime);
+  }
   return end_requests("clicking");
 }
 

@@ -4,10 +4,13 @@
 // values instead of ending the process the way Xlib's default handler does.
 #include <X11/Xlib.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -27,6 +30,30 @@ struct WindowInfo {
   std::optional<int> max_height;
   bool viewable = false;
 };
+
+// The window as the window manager shows and keeps it, read from the EWMH properties it sets.
+struct WmView {
+  std::optional<std::string> window_manager;  // the name on _NET_SUPPORTING_WM_CHECK
+  bool managed = false;                       // listed in the root's _NET_CLIENT_LIST
+  std::optional<std::string> net_wm_name;     // the title the window manager draws
+  std::vector<std::string> state;             // the _NET_WM_STATE atoms, by name
+  std::vector<long> frame_extents;            // left, right, top, bottom; empty without a frame
+  std::vector<std::pair<unsigned, unsigned>> icon_sizes;  // the images of _NET_WM_ICON
+  std::optional<std::pair<std::string, std::string>> wm_class;  // WM_CLASS: instance, class
+  bool active = false;                        // the root's _NET_ACTIVE_WINDOW
+};
+
+// One image of _NET_WM_ICON, as 0xAARRGGBB pixels row by row.
+struct IconImage {
+  unsigned width = 0;
+  unsigned height = 0;
+  std::vector<std::uint32_t> argb;
+};
+
+enum class StateAction { Remove = 0, Add = 1, Toggle = 2 };
+
+// How an XDND source ends its drag: dropping the files, or leaving the window without a drop.
+enum class DragEnd { Drop, Leave };
 
 struct PointerPosition {
   int x = 0;
@@ -57,7 +84,20 @@ class X11Connection {
   // Real input through the XTEST extension, as a keyboard and a mouse would give it: the keys
   // pressed in order and released in reverse (modifiers first), a left click at a root point.
   Result<void> press_keys(const std::vector<KeySym>& keys) const;
-  Result<void> click(int x, int y) const;
+  Result<void> click(int x, int y, unsigned count = 1) const;
+
+  // What the window manager shows of a client window (x11_window_manager.cpp).
+  Result<WmView> wm_view(Window window) const;
+  Result<IconImage> icon(Window window, unsigned size) const;
+  // Asks the window manager, as a pager or the title bar's buttons do, to change a _NET_WM_STATE
+  // (e.g. "_NET_WM_STATE_MAXIMIZED_VERT" and "_HORZ" together) or to resize the frame's client.
+  Result<void> change_state(Window window, StateAction action, const std::vector<std::string>& states) const;
+  Result<void> wm_resize(Window window, unsigned width, unsigned height) const;
+
+  // Drags files onto the window from an XDND source of our own, passing over it at the given
+  // points (window coordinates), then drops them at the last or leaves (x11_xdnd_source.cpp).
+  Result<void> drag_files(Window window, const std::vector<std::pair<int, int>>& points,
+                          const std::vector<std::string>& paths, DragEnd end) const;
 
  private:
   struct Closer {
@@ -67,6 +107,10 @@ class X11Connection {
   explicit X11Connection(Display* display) : m_display(display) {}
 
   Atom atom(const char* name) const;
+  std::string atom_name(Atom atom) const;
+  // A property's format-32 items (longs, whatever the width of long); empty when it is missing.
+  std::vector<long> long_property(Window window, Atom name, Atom type, long max_items = 1 << 20) const;
+  void send_to_root(Window window, Atom message_type, const std::array<long, 5>& data) const;
   std::optional<unsigned long> cardinal_property(Window window, Atom name) const;
   std::optional<std::string> text_property(Window window, Atom name) const;
   bool accepts_delete(Window window) const;

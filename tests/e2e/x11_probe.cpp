@@ -35,7 +35,13 @@ constexpr const char* kUsage =
     "  cursor\n"
     "  warp X Y\n"
     "  key COMBO          e.g. ctrl+shift+e (XTEST)\n"
-    "  click X Y          a left click at a root point (XTEST)\n"
+    "  click X Y [COUNT]  left clicks at a root point, 2 for a double click (XTEST)\n"
+    "  wm ID|root         what the window manager shows and keeps of the window\n"
+    "  icon ID SIZE       the SIZE px image of the window's _NET_WM_ICON, as AARRGGBB hex\n"
+    "  wm-state ID add|remove|toggle STATE [STATE]   e.g. _NET_WM_STATE_MAXIMIZED_VERT\n"
+    "  wm-resize ID WIDTH HEIGHT   a resize asked of the window manager\n"
+    "  drag ID drop|leave X,Y[/X,Y...] PATH...   files dragged from an XDND source over\n"
+    "                     the window's points, then dropped at the last one or taken away\n"
     "Window ids are decimal. The display is $DISPLAY.\n";
 
 constexpr long kDefaultTimeoutMs = 10000;
@@ -81,9 +87,33 @@ struct Keys {
 struct Click {
   int x = 0;
   int y = 0;
+  unsigned count = 1;
 };
-using Request =
-    std::variant<WaitWindow, Info, Resize, Close, Screenshot, CountColour, Cursor, Warp, Keys, Click>;
+struct WmRead {
+  Target target;
+};
+struct IconRead {
+  Window window = None;
+  unsigned size = 0;
+};
+struct WmState {
+  Window window = None;
+  e2e::StateAction action = e2e::StateAction::Add;
+  std::vector<std::string> states;
+};
+struct WmResize {
+  Window window = None;
+  unsigned width = 0;
+  unsigned height = 0;
+};
+struct Drag {
+  Window window = None;
+  e2e::DragEnd end = e2e::DragEnd::Drop;
+  std::vector<std::pair<int, int>> points;
+  std::vector<std::string> paths;
+};
+using Request = std::variant<WaitWindow, Info, Resize, Close, Screenshot, CountColour, Cursor, Warp, Keys, Click,
+                             WmRead, IconRead, WmState, WmResize, Drag>;
 
 // "ctrl+shift+e": modifier names, then one key by its X name ("e", "F5", "Return").
 std::optional<Keys> parse_keys(std::string_view combo) {
@@ -149,6 +179,31 @@ std::optional<WaitWindow> parse_wait_window(const std::vector<std::string_view>&
   return request;
 }
 
+// "10,20/30,40": window points the drag passes over.
+std::optional<std::vector<std::pair<int, int>>> parse_points(std::string_view text) {
+  std::vector<std::pair<int, int>> points;
+  while (!text.empty()) {
+    const auto slash = text.find('/');
+    const std::string_view point = text.substr(0, slash);
+    text = slash == std::string_view::npos ? std::string_view{} : text.substr(slash + 1);
+    const auto comma = point.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    auto x = parse_number<int>(point.substr(0, comma), -kMaxEdge, kMaxEdge);
+    auto y = parse_number<int>(point.substr(comma + 1), -kMaxEdge, kMaxEdge);
+    if (!x || !y) return std::nullopt;
+    points.emplace_back(*x, *y);
+  }
+  if (points.empty()) return std::nullopt;
+  return points;
+}
+
+std::optional<e2e::StateAction> parse_state_action(std::string_view text) {
+  if (text == "add") return e2e::StateAction::Add;
+  if (text == "remove") return e2e::StateAction::Remove;
+  if (text == "toggle") return e2e::StateAction::Toggle;
+  return std::nullopt;
+}
+
 std::optional<Request> parse_request(const std::vector<std::string_view>& args) {
   if (args.empty()) return std::nullopt;
   const std::string_view command = args[0];
@@ -180,10 +235,36 @@ std::optional<Request> parse_request(const std::vector<std::string_view>& args) 
     if (x && y) return Request{Warp{*x, *y}};
   } else if (command == "key" && operands == 1) {
     if (auto keys = parse_keys(args[1])) return Request{*keys};
-  } else if (command == "click" && operands == 2) {
+  } else if (command == "click" && (operands == 2 || operands == 3)) {
     auto x = parse_number<int>(args[1], -kMaxEdge, kMaxEdge);
     auto y = parse_number<int>(args[2], -kMaxEdge, kMaxEdge);
-    if (x && y) return Request{Click{*x, *y}};
+    auto count = operands == 3 ? parse_number<unsigned>(args[3], 1, 3) : std::optional<unsigned>(1);
+    if (x && y && count) return Request{Click{*x, *y, *count}};
+  } else if (command == "wm" && operands == 1) {
+    if (auto target = parse_target(args[1])) return Request{WmRead{*target}};
+  } else if (command == "icon" && operands == 2) {
+    auto window = parse_window(args[1]);
+    auto size = parse_number<unsigned>(args[2], 1, 4096);
+    if (window && size) return Request{IconRead{*window, *size}};
+  } else if (command == "wm-state" && (operands == 3 || operands == 4)) {
+    auto window = parse_window(args[1]);
+    auto action = parse_state_action(args[2]);
+    if (window && action) {
+      return Request{WmState{*window, *action, std::vector<std::string>(args.begin() + 3, args.end())}};
+    }
+  } else if (command == "wm-resize" && operands == 3) {
+    auto window = parse_window(args[1]);
+    auto width = parse_number<unsigned>(args[2], 1, kMaxEdge);
+    auto height = parse_number<unsigned>(args[3], 1, kMaxEdge);
+    if (window && width && height) return Request{WmResize{*window, *width, *height}};
+  } else if (command == "drag" && operands >= 4) {
+    auto window = parse_window(args[1]);
+    auto points = parse_points(args[3]);
+    const bool drop = args[2] == "drop";
+    if (window && points && (drop || args[2] == "leave")) {
+      return Request{Drag{*window, drop ? e2e::DragEnd::Drop : e2e::DragEnd::Leave, *points,
+                          std::vector<std::string>(args.begin() + 4, args.end())}};
+    }
   }
   return std::nullopt;
 }
@@ -289,7 +370,62 @@ class Runner {
   Result<std::string> operator()(const Keys& request) const { return ok_or_error(m_x11.press_keys(request.keys)); }
 
   Result<std::string> operator()(const Click& request) const {
-    return ok_or_error(m_x11.click(request.x, request.y));
+    return ok_or_error(m_x11.click(request.x, request.y, request.count));
+  }
+
+  Result<std::string> operator()(const WmRead& request) const {
+    auto view = m_x11.wm_view(request.target.value_or(m_x11.root()));
+    if (!view) return std::unexpected(view.error());
+    const auto optional_text = [](const std::optional<std::string>& text) {
+      return text ? e2e::json_string(*text) : std::string("null");
+    };
+    std::string state = "[";
+    for (const std::string& name : view->state) state += (state.size() > 1 ? ", " : "") + e2e::json_string(name);
+    std::string extents = "[";
+    for (const long extent : view->frame_extents) {
+      extents += (extents.size() > 1 ? ", " : "") + std::to_string(extent);
+    }
+    std::string icons = "[";
+    for (const auto& [width, height] : view->icon_sizes) {
+      icons += (icons.size() > 1 ? ", [" : "[") + std::to_string(width) + ", " + std::to_string(height) + "]";
+    }
+    return e2e::JsonObject()
+        .raw("window_manager", optional_text(view->window_manager))
+        .boolean("managed", view->managed)
+        .boolean("active", view->active)
+        .raw("net_wm_name", optional_text(view->net_wm_name))
+        .raw("state", state + "]")
+        .raw("frame_extents", extents + "]")
+        .raw("icon_sizes", icons + "]")
+        .raw("wm_class", view->wm_class ? "[" + e2e::json_string(view->wm_class->first) + ", " +
+                                              e2e::json_string(view->wm_class->second) + "]"
+                                        : std::string("null"))
+        .str();
+  }
+
+  Result<std::string> operator()(const IconRead& request) const {
+    auto icon = m_x11.icon(request.window, request.size);
+    if (!icon) return std::unexpected(icon.error());
+    std::string hex;
+    hex.reserve(icon->argb.size() * 8);
+    char pixel[9];
+    for (const std::uint32_t argb : icon->argb) {
+      std::snprintf(pixel, sizeof pixel, "%08x", static_cast<unsigned>(argb));
+      hex += pixel;
+    }
+    return e2e::JsonObject().number("width", icon->width).number("height", icon->height).text("argb", hex).str();
+  }
+
+  Result<std::string> operator()(const WmState& request) const {
+    return ok_or_error(m_x11.change_state(request.window, request.action, request.states));
+  }
+
+  Result<std::string> operator()(const WmResize& request) const {
+    return ok_or_error(m_x11.wm_resize(request.window, request.width, request.height));
+  }
+
+  Result<std::string> operator()(const Drag& request) const {
+    return ok_or_error(m_x11.drag_files(request.window, request.points, request.paths, request.end));
   }
 
  private:

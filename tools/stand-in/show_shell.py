@@ -4,9 +4,10 @@
     show_shell.py --build-dir BUILD
 
 With a display ($DISPLAY set) the shell opens there and this script returns when the window is
-closed. Without one it starts a virtual display, opens the shell on it, writes screenshots
-(PNG) of the sign-in page and, signed in as the demo user, of the demo page, says where they
-are, and closes the shell.
+closed. Without one it starts a virtual display with a light desktop (a window manager that
+frames and titles the window, and the desktop's theme settings), opens the shell on it, writes
+screenshots (PNG) of the screen with the sign-in page and, signed in as the demo user, with the
+demo page, says where they are, and closes the shell.
 """
 from __future__ import annotations
 
@@ -44,7 +45,7 @@ def on_virtual_display(build: Path) -> int:
     screenshots = build / "screenshots"
     screenshots.mkdir(exist_ok=True)
     print("no display: opening the shell on a virtual one", flush=True)
-    with Bench(build) as bench:
+    with Bench(build, desktop=True) as bench:
         shell = bench.start_shell()
         wait_for_page(shell)
         screenshot(shell, screenshots / "stand-in-login.png")

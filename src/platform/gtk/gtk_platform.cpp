@@ -36,8 +36,13 @@ GtkPlatformOptions GtkPlatformOptions::for_site(std::string_view app_host,
 }
 
 Result<std::unique_ptr<GtkPlatform>> GtkPlatform::create(GtkPlatformOptions options) {
+  // GDK reads the program name when it opens the display (the Wayland application id) and when
+  // it maps each window (WM_CLASS), so it is set first.
+  if (!options.desktop_id.empty()) g_set_prgname(options.desktop_id.c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+  // The class part of WM_CLASS would otherwise be the name with its first letter capitalised.
+  if (!options.desktop_id.empty()) gdk_set_program_class(options.desktop_id.c_str());
   std::optional<TrustedCertificate> trusted;
   if (options.trusted_certificate_pem)
     trusted = TrustedCertificate{options.trusted_certificate_host, *options.trusted_certificate_pem};

@@ -23,6 +23,11 @@ struct GtkPlatformOptions {
   // The stand-in site's certificate and the one host it is accepted for; none in the product.
   std::optional<std::string> trusted_certificate_pem;
   std::string trusted_certificate_host;
+  // The name the desktop knows the program by, whatever its file is called: the WM_CLASS of its
+  // windows on X11 and their application id on Wayland. The installed desktop entry is
+  // `<desktop_id>.desktop`, so launchers and task bars pair the windows with its name and icon.
+  // Empty leaves GTK's default, the executable's file name.
+  std::string desktop_id;
 
   // The options for a build's site: its extra certificate, if it has one, is accepted for the
   // application host's name whatever the port.

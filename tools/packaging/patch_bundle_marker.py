@@ -7,6 +7,9 @@ The program carries `__SHELL_BUNDLE_TYPE_VAR_UNK` once in its read-only data and
 time to tell pages how it was installed. Only the last three letters change, so the copy keeps
 the original's size and layout. A file with no marker, or with several (which one would the
 program read?), is refused rather than guessed at; the source file is never modified.
+
+The Windows installer packs a copy marked NSS (installer/CMakeLists.txt); the Debian package
+marks its staged copy DEB through `patched` (debian_package.py).
 """
 from __future__ import annotations
 
