@@ -84,8 +84,7 @@ describe('events', () => {
       await window.client.record('shell://resize', { kind: 'AnyLabel', label: 'main' })
     ]);
     assert.notEqual(windowListener, anyLabelListener);
-    session.windowEvent('resize', { size: { width: 1100, height: 750 } });
-    await session.sync();
+    await session.resize(1100, 750);
     const events = await received(session);
     assert.ok(events.length >= 1, 'a resize event arrived');
     for (const { listener, event } of events) {
@@ -115,15 +114,14 @@ describe('events', () => {
     const session = await open();
     const id = await session.page.evaluate(() =>
       window.client.record('shell://close-requested', { kind: 'Window', label: 'main' }));
-    session.windowEvent('close');
-    await session.sync();
+    await session.close();
     assert.deepEqual(await received(session), [
       { listener: id, event: { event: 'shell://close-requested', payload: null, id } }
     ]);
     assert.ok(!session.host.lines.some((l) => l.op === 'window_destroyed'), 'the window stayed');
 
     await session.page.evaluate((id) => window.client.unlisten('shell://close-requested', id), id);
-    session.windowEvent('close');
+    await session.close();
     assert.equal(await session.host.exited(), 0);
     assert.ok(session.host.lines.some((l) => l.op === 'window_destroyed' && l.label === 'main'));
   });

@@ -1,12 +1,12 @@
 #!/bin/sh
-# Runs the page-script tests in headless Chromium against orlith-headless. Installs nothing:
-# `npm ci` in tests/js and a built orlith-headless (ORLITH_HEADLESS, default the dev build)
-# come first.
+# Runs the page-script tests in headless Chromium against orlith-headless, through the page
+# harness (packages/page-harness). Installs nothing: `npm ci` in packages/page-harness and a
+# built orlith-headless (ORLITH_HEADLESS, default the dev build) come first.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
-if [ ! -d node_modules/playwright-core ]; then
-  echo "tests/js: playwright-core is missing; run 'npm ci' in tests/js" >&2
+if [ ! -d ../../packages/page-harness/node_modules/playwright-core ]; then
+  echo "tests/js: playwright-core is missing; run 'npm ci' in packages/page-harness" >&2
   exit 2
 fi
 headless=${ORLITH_HEADLESS:-$here/../../build/dev/tools/headless/orlith-headless}

@@ -29,6 +29,7 @@ sys.dont_write_bytecode = True  # nothing may appear in the source tree
 ROOT = Path(__file__).resolve().parents[2]
 STAND_IN_DIR = ROOT / "tools" / "stand-in"
 SITE_DIR = STAND_IN_DIR / "site"
+CLIENT_DIR = ROOT / "packages" / "shell-client"
 MAKE_CERTIFICATE = STAND_IN_DIR / "make_certificate.sh"
 sys.path.insert(0, str(STAND_IN_DIR))
 import stand_in  # noqa: E402
@@ -377,7 +378,8 @@ class FilesTest(SiteTestCase):
         extra = self.site.extra_dir
         cases = [
             ("/site/style.css", False, SITE_DIR / "style.css", "text/css; charset=utf-8"),
-            ("/site/shell-client.js", False, SITE_DIR / "shell-client.js", "text/javascript; charset=utf-8"),
+            ("/site/shell-client/index.js", False, CLIENT_DIR / "index.js", "text/javascript; charset=utf-8"),
+            ("/site/shell-client/event.js", True, CLIENT_DIR / "event.js", "text/javascript; charset=utf-8"),
             ("/site/app.html", False, SITE_DIR / "app.html", "text/html; charset=utf-8"),
             ("/site/remote.js", True, SITE_DIR / "remote.js", "text/javascript; charset=utf-8"),
             ("/e2e/probe.html", False, extra / "probe.html", "text/html; charset=utf-8"),
@@ -398,6 +400,10 @@ class FilesTest(SiteTestCase):
             "/site/../stand_in.py", "/site/%2e%2e/stand_in.py", "/site/..%2fstand_in.py",
             "/site/%2e%2e%2fstand_in.py", "/site/..%5cstand_in.py", "/site//etc/passwd",
             "/site/%2fetc%2fpasswd", "/site/", "/site/..", "/site/.",
+            "/site/shell-client", "/site/shell-client/", "/site/shell-client/package.json",
+            "/site/shell-client/index.d.ts", "/site/shell-client/test/module.test.mjs",
+            "/site/shell-client/test%2fmodule.test.mjs", "/site/shell-client/..%2fstand-in%2fstand_in.py",
+            "/site/shell-client/../../tools/stand-in/stand_in.py", "/site/shell-client/app.html",
             "/e2e/../secret.txt", "/e2e/..%2fsecret.txt", "/e2e/%2e%2e%2fsecret.txt",
             "/e2e/sub/inner.txt", "/e2e/sub%2finner.txt", "/e2e/sub", "/e2e/.hidden",
             "/e2e/link.txt", "/e2e/%ff", "/e2e/%00probe.html", "/e2e/probe.html%00",

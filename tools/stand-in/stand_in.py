@@ -11,6 +11,9 @@ platform. Two origins are served:
 - the remote origin (`remote_port`, same host, so another origin): /remote, a page the shell
   must treat as foreign, and /__report.
 
+Both serve the site's static files, and under /site/shell-client/ the modules of the typed bridge
+client (packages/shell-client), which the pages import as they are.
+
 As a module: `start(cert=..., key=...)` returns a running `StandIn`; as a program:
 `stand_in.py --cert C --key K`, running until SIGTERM or SIGINT.
 """
@@ -72,6 +75,11 @@ CONTENT_TYPES = {
 # Only a plain file name directly inside the folder: no separators, no leading dot, so neither
 # "..", hidden files nor subfolders can be named.
 _PLAIN_NAME = re.compile(r"[A-Za-z0-9_][A-Za-z0-9._-]*\Z")
+
+# The bridge client's modules, served to the pages as they are; its declarations, manifest and
+# tests are not for pages.
+CLIENT_DIR = Path(__file__).resolve().parents[2] / "packages" / "shell-client"
+CLIENT_ROUTE = "/site/shell-client/"
 
 APP_ORIGIN = "app"
 REMOTE_ORIGIN = "remote"
@@ -298,7 +306,9 @@ class _Handler(BaseHTTPRequestHandler):
     def do_GET(self) -> None:
         self._begin()
         route = self._route
-        if route.startswith("/site/"):
+        if route.startswith(CLIENT_ROUTE):
+            self._serve_file(self._client_module(route[len(CLIENT_ROUTE):]))
+        elif route.startswith("/site/"):
             self._serve_file(_file_in(self._stand_in.site_dir, route[len("/site/"):]))
         elif route == "/favicon.ico":
             # Browsers ask on their own; a 404 would show as an error in every page's console.
@@ -338,6 +348,10 @@ class _Handler(BaseHTTPRequestHandler):
         if self.headers.get("Access-Control-Request-Private-Network", "").lower() == "true":
             headers.append(("Access-Control-Allow-Private-Network", "true"))
         self._send(204, b"", None, headers)
+
+    def _client_module(self, raw_name: str) -> Path | None:
+        module = _file_in(self._stand_in.client_dir, raw_name)
+        return module if module is not None and module.suffix == ".js" else None
 
     # --- the app origin --------------------------------------------------------------------
 
@@ -505,10 +519,11 @@ def _listen(port: int, stand_in: "StandIn", origin: str, tls: ssl.SSLContext) ->
 class StandIn:
     """A running stand-in site; made by `start`."""
 
-    def __init__(self, *, site_dir: Path, extra_dir: Path | None, login_redirect: str | None,
-                 on_report, demo_user: str, demo_password: str, report_file: Path | None,
-                 quiet: bool) -> None:
+    def __init__(self, *, site_dir: Path, client_dir: Path, extra_dir: Path | None,
+                 login_redirect: str | None, on_report, demo_user: str, demo_password: str,
+                 report_file: Path | None, quiet: bool) -> None:
         self.site_dir = site_dir
+        self.client_dir = client_dir
         self.extra_dir = extra_dir
         self.login_redirect = login_redirect
         self.demo_user = demo_user
@@ -599,6 +614,7 @@ def start(*, port: int = DEFAULT_PORT, remote_port: int = DEFAULT_REMOTE_PORT, c
     site = Path(site_dir) if site_dir is not None else Path(__file__).resolve().parent / "site"
     stand_in = StandIn(
         site_dir=site.resolve(),
+        client_dir=CLIENT_DIR.resolve(),
         extra_dir=Path(extra_dir).resolve() if extra_dir is not None else None,
         login_redirect=login_redirect,
         on_report=on_report,
