@@ -1,7 +1,7 @@
-// The whole stand-in shell in its GTK window, plus two bare channels through the same web
-// engine that do nothing but answer: a custom scheme "bare" answered at once with the shell's
-// own answer, and posted messages "bare:<id>:..." answered by evaluating a script. The round-trip page measures
-// an invoke against these bare round trips on the same transport, in the same run.
+// The whole stand-in shell in its GTK window, plus the bare channels of bare_exchanges.hpp
+// through the same web engine: a custom scheme "bare" and posted messages "bare:...", answered
+// with nothing of the shell in between. The round-trip page measures each call against its bare
+// twin on the same transport, in the same run.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/application.hpp"
-#include "bridge/ipc_request.hpp"
+#include "bare_exchanges.hpp"
 #include "config/site.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
@@ -26,24 +26,29 @@ class BareRelay final : public WebViewEventSink {
   void on_scheme_request(const std::string& scheme, HttpRequest request,
                          std::shared_ptr<SchemeResponder> responder) override {
     if (scheme != "bare") return m_shell.on_scheme_request(scheme, std::move(request), std::move(responder));
-    // The same answer, headers and all, that the shell gives plugin:app|name.
-    static const HttpResponse answer = ipc_answer_response(JsonSuccess{"\"Orlith\""});
-    responder->respond(answer);
+    auto exchange = m_bare.on_request(request.method, request.url, std::move(request.body));
+    evaluate(exchange.scripts);
+    responder->respond(HttpResponse{exchange.answer.status, std::move(exchange.answer.headers),
+                                    std::move(exchange.answer.body)});
   }
   void on_web_message(const std::string& text, const std::string& page_url) override {
-    if (!text.starts_with("bare:")) return m_shell.on_web_message(text, page_url);
-    // "bare:<id>:<anything>": only the id is read; the rest is there for its length.
-    const std::string id = text.substr(5, text.find(':', 5) - 5);
-    if (m_view && !id.empty() && id.find_first_not_of("0123456789") == std::string::npos)
-      (void)m_view->evaluate_script("window.__bareAnswer(" + id + ", \"Orlith\")");
+    auto scripts = m_bare.on_message(text);
+    if (!scripts) return m_shell.on_web_message(text, page_url);
+    evaluate(*scripts);
   }
   bool on_navigation_starting(const std::string& url) override { return m_shell.on_navigation_starting(url); }
   void on_page_load(const std::string& url) override { m_shell.on_page_load(url); }
   void on_document_started(const std::string& url) override { m_shell.on_document_started(url); }
 
  private:
+  void evaluate(const std::vector<std::string>& scripts) {
+    if (!m_view) return;
+    for (const std::string& script : scripts) (void)m_view->evaluate_script(script);
+  }
+
   WebViewEventSink& m_shell;
   WebView* m_view = nullptr;
+  bare::BareExchanges m_bare;
 };
 
 class EngineWithBareChannels final : public WebEngine {

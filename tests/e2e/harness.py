@@ -194,27 +194,32 @@ class Site:
         self.server.stop()
 
 
+def program_environment(display: VirtualDisplay, home: Path) -> dict[str, str]:
+    """The environment a GTK program gets on the display: a home of its own (made here) with its
+    XDG folders inside, and nothing else of the caller's but PATH."""
+    home.mkdir(parents=True, exist_ok=True)
+    (home / "runtime").mkdir(mode=0o700, exist_ok=True)
+    return {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "HOME": str(home),
+        "XDG_DATA_HOME": str(home / ".local" / "share"),
+        "XDG_CONFIG_HOME": str(home / ".config"),
+        "XDG_CACHE_HOME": str(home / ".cache"),
+        "XDG_RUNTIME_DIR": str(home / "runtime"),
+        "DISPLAY": display.name,
+        "GDK_BACKEND": "x11",
+        # No accessibility bus on a test display.
+        "NO_AT_BRIDGE": "1",
+    }
+
+
 class Shell:
     """One run of a shell executable on a display, with a profile folder (its home)."""
 
     def __init__(self, executable: Path, probe: Path, display: VirtualDisplay, home: Path):
         self.probe_path = probe
         self.display = display
-        home.mkdir(parents=True, exist_ok=True)
-        env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": str(home),
-            "XDG_DATA_HOME": str(home / ".local" / "share"),
-            "XDG_CONFIG_HOME": str(home / ".config"),
-            "XDG_CACHE_HOME": str(home / ".cache"),
-            "XDG_RUNTIME_DIR": str(home / "runtime"),
-            "DISPLAY": display.name,
-            "GDK_BACKEND": "x11",
-            # No accessibility bus on a test display.
-            "NO_AT_BRIDGE": "1",
-        }
-        (home / "runtime").mkdir(mode=0o700, exist_ok=True)
-        self.process = subprocess.Popen([str(executable)], env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([str(executable)], env=program_environment(display, home), stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self._stderr = []
         self._stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
