@@ -31,7 +31,7 @@ class BareRelay final : public WebViewEventSink {
     responder->respond(HttpResponse{exchange.answer.status, std::move(exchange.answer.headers),
                                     std::move(exchange.answer.body)});
   }
-  void on_web_message(const std::string& text, const std::string& page_url) override {
+  void on_web_message(std::string_view text, const std::string& page_url) override {
     auto scripts = m_bare.on_message(text);
     if (!scripts) return m_shell.on_web_message(text, page_url);
     evaluate(*scripts);

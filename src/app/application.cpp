@@ -128,7 +128,7 @@ void Application::install_webview_handlers() {
     if (scheme == "ipc") return on_ipc_request(window, std::move(request), std::move(responder));
     responder->respond(answer_shell_scheme(request, window.origin()));
   };
-  hooks.on_web_message = [this](ShellWindow& window, const std::string& text, const std::string& url) {
+  hooks.on_web_message = [this](ShellWindow& window, std::string_view text, const std::string& url) {
     on_web_message(window, text, url);
   };
   hooks.on_document_started = [this](ShellWindow& window) {
@@ -161,9 +161,10 @@ void Application::on_ipc_request(ShellWindow& window, HttpRequest request,
   handle_invoke(window, std::get<InvokeRequest>(std::move(read)),
                 [&loop, responder, scope](InvokeAnswer answer) {
                   // The exchange is completed on the UI thread, whichever thread answered.
-                  if (scope->answering_inline()) return responder->respond(ipc_answer_response(answer));
-                  loop.post([responder, answer = std::move(answer)] {
-                    responder->respond(ipc_answer_response(answer));
+                  if (scope->answering_inline())
+                    return responder->respond(ipc_answer_response(std::move(answer)));
+                  loop.post([responder, answer = std::move(answer)]() mutable {
+                    responder->respond(ipc_answer_response(std::move(answer)));
                   });
                 });
   scope->close();
@@ -171,7 +172,7 @@ void Application::on_ipc_request(ShellWindow& window, HttpRequest request,
   // page's callbacks never run.
 }
 
-void Application::on_web_message(ShellWindow& window, const std::string& text,
+void Application::on_web_message(ShellWindow& window, std::string_view text,
                                  const std::string& page_url) {
   auto posted = read_posted_message(text, page_url);
   if (!posted) {
@@ -188,7 +189,7 @@ void Application::on_web_message(ShellWindow& window, const std::string& text,
   handle_invoke(window, std::move(posted->request),
                 [this, page, callback, error, channel_allowed, scope](InvokeAnswer answer) {
                   std::string script =
-                      message_answer_script(answer, callback, error, channel_allowed, m_channel_data, page);
+                      message_answer_script(std::move(answer), callback, error, channel_allowed, m_channel_data, page);
                   if (scope->answering_inline())
                     (void)m_page_scripts->evaluate_in_turn_for(page, std::move(script));
                   else
@@ -213,11 +214,19 @@ void Application::reject_unreadable_message(ShellWindow& window, std::string_vie
       message_answer_script(Failure{Json(reason)}, call->callback, call->error, false, m_channel_data, window.page()));
 }
 
-void Application::handle_invoke(ShellWindow& window, InvokeRequest request,
-                                std::function<void(InvokeAnswer)> deliver) {
+std::shared_ptr<const PageOrigin> Application::caller_origin(const ShellWindow& window,
+                                                              const std::string& url) {
+  if (auto known = m_caller_origins.find(window.webview_label(), window.document(), url)) return known;
   // A caller whose URL does not even parse is nobody's own page.
   PageOrigin origin = RemotePage{m_classifier.application_url};
-  if (auto page = Url::parse(request.url)) origin = classify_page(*page, m_classifier);
+  if (auto page = Url::parse(url)) origin = classify_page(*page, m_classifier);
+  return m_caller_origins.remember(window.webview_label(), window.document(), url, std::move(origin));
+}
+
+void Application::handle_invoke(ShellWindow& window, InvokeRequest request,
+                                std::function<void(InvokeAnswer)> deliver) {
+  // Held here: the store may drop it while the command runs.
+  const std::shared_ptr<const PageOrigin> origin = caller_origin(window, request.url);
 
   if (!invoke_key_matches(request.invoke_key, m_invoke_key)) {
     m_platform.os.write_stderr_line(kInvokeKeyMismatchLine);
@@ -226,7 +235,7 @@ void Application::handle_invoke(ShellWindow& window, InvokeRequest request,
 
   Resolver resolver(std::move(deliver));
   CommandRoute route = route_command(m_authority, m_families, request.command, window.label(),
-                                     window.webview_label(), origin);
+                                     window.webview_label(), *origin);
   if (auto* rejection = std::get_if<Rejection>(&route)) return resolver.reject(Json(rejection->message));
   if (auto* app_call = std::get_if<AppCall>(&route))
     return resolver.reject(Json(run_app_command(*app_call).message));

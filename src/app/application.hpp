@@ -17,6 +17,7 @@
 #include "commands/shell_services.hpp"
 #include "platform/platform.hpp"
 #include "window/classify_page.hpp"
+#include "window/document_origins.hpp"
 #include "window/window_manager.hpp"
 #include "window/window_page_scripts.hpp"
 
@@ -65,9 +66,12 @@ class Application {
   void install_webview_handlers();
   void on_ipc_request(ShellWindow& window, HttpRequest request,
                       std::shared_ptr<SchemeResponder> responder);
-  void on_web_message(ShellWindow& window, const std::string& text, const std::string& page_url);
+  void on_web_message(ShellWindow& window, std::string_view text, const std::string& page_url);
   // A posted message the reader refused with `reason`.
   void reject_unreadable_message(ShellWindow& window, std::string_view text, const std::string& reason);
+  // Where the page that made a call through `window`'s web view lives, `url` being the URL (or
+  // origin) the call gave; read once per document and URL text.
+  std::shared_ptr<const PageOrigin> caller_origin(const ShellWindow& window, const std::string& url);
   void on_loop_started();
   // The last window is gone: release what pages hold, put windows away and end with 0.
   void exit_path();
@@ -86,6 +90,7 @@ class Application {
   std::string m_posting_script;
   // Pages are classed against the application URL; no scheme is registered app-wide.
   PageClassifier m_classifier;
+  DocumentOrigins m_caller_origins;
 };
 
 // The whole life of the process from entry to exit status: start-up in order, every fatal

@@ -50,7 +50,8 @@ Result<void> Channel::send(const Json& value) {
   std::string text = script_safe_json(value);
   if (text.size() <= kMaxInlineJson)
     return m_scripts.evaluate_later_for(m_page, run_callback_script(m_callback_id, message_wrap(text, index)));
-  const auto id = m_queue.store(m_page, JsonSuccess{value.dump(-1, ' ', false, Json::error_handler_t::replace)});
+  const auto id =
+      m_queue.store(m_page, JsonSuccess{value.dump(-1, ' ', false, Json::error_handler_t::replace), true});
   if (!id) return std::unexpected(id.error());
   return m_scripts.evaluate_later_for(
       m_page, fetch_then_callback_script(*id, m_callback_id, message_wrap("response", index)));

@@ -29,6 +29,10 @@ struct InvokeRequest {
 
 struct JsonSuccess {
   std::string json_text;
+  // The text is the shell's own compact serialization of a value (each key once, valid UTF-8,
+  // non-ASCII written as is), so a script can be made of it without reading it back. False for
+  // text from anywhere else.
+  bool serialized_by_shell = false;
 };
 struct RawSuccess {
   std::string bytes;

@@ -279,15 +279,15 @@ std::variant<InvokeRequest, HttpResponse> read_ipc_request(const HttpRequest& re
   return std::move(*call);
 }
 
-HttpResponse ipc_answer_response(const InvokeAnswer& answer) {
+HttpResponse ipc_answer_response(InvokeAnswer answer) {
   HttpResponse response;
   std::string_view outcome = "ok";
   std::string_view content_type = kJson;
-  if (const auto* json = std::get_if<JsonSuccess>(&answer)) {
-    response.body = json->json_text;
-  } else if (const auto* raw = std::get_if<RawSuccess>(&answer)) {
+  if (auto* json = std::get_if<JsonSuccess>(&answer)) {
+    response.body = std::move(json->json_text);
+  } else if (auto* raw = std::get_if<RawSuccess>(&answer)) {
     content_type = kOctetStream;
-    response.body = raw->bytes;
+    response.body = std::move(raw->bytes);
   } else {
     outcome = "error";
     response.body = std::get<Failure>(answer).value.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -20,7 +20,7 @@ std::variant<InvokeRequest, HttpResponse> read_ipc_request(const HttpRequest& re
 
 // 200 with `Shell-Response` "ok" or "error"; JSON successes and every failure as
 // application/json, raw successes as application/octet-stream.
-HttpResponse ipc_answer_response(const InvokeAnswer& answer);
+HttpResponse ipc_answer_response(InvokeAnswer answer);
 // 500, text/plain, `message` as the body (a request that could not become a call).
 HttpResponse ipc_error_response(std::string message);
 // The headers that let the page's script read every answer of the endpoint; every response

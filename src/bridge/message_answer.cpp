@@ -1,5 +1,7 @@
 #include "bridge/message_answer.hpp"
 
+#include <optional>
+
 #include "bridge/delivery_scripts.hpp"
 #include "bridge/page_json.hpp"
 #include "bridge/script_text.hpp"
@@ -56,6 +58,84 @@ std::string value_expression(std::string safe_json, std::size_t text_size) {
   return safe_json;
 }
 
+// script_safe_json of the value whose text the serializer wrote, made in one pass over that
+// text instead of reading it back and writing it again. The text differs from the script-safe
+// form only inside strings, where the serializer left DEL and non-ASCII characters as they are
+// (valid UTF-8: it replaced anything else) and "<" is not escaped yet. None where reading the
+// text back would not have given the same value: nesting past the reader's bound (whose refusal
+// the caller reports as before), a key holding U+FFFD (two keys that differed only in broken
+// UTF-8 are one key once replaced, and reading keeps one of them) or bytes that no serialized
+// value holds.
+std::optional<std::string> script_safe_serialized_json(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  const auto write_escape = [&out](std::uint32_t unit) {
+    const char escape[] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
+                           kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+    out.append(escape, sizeof escape);
+  };
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool string_has_replacement = false;
+  std::size_t copied = 0;  // text before this has been written out
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!in_string) {
+      if (byte == '"') {
+        in_string = true;
+        string_has_replacement = false;
+      } else if (byte == '[' || byte == '{') {
+        if (++depth > kMaxPageJsonDepth) return std::nullopt;
+      } else if (byte == ']' || byte == '}') {
+        if (depth-- == 0) return std::nullopt;
+      } else if (byte == '<' || byte >= 0x7F) {
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (byte == '\\') {
+      ++i;  // the escaped character is ASCII and stays as written
+      continue;
+    }
+    if (byte == '"') {
+      in_string = false;
+      if (string_has_replacement && i + 1 < text.size() && text[i + 1] == ':') return std::nullopt;
+      continue;
+    }
+    if (byte != '<' && byte < 0x7F) continue;
+    out.append(text.substr(copied, i - copied));
+    if (byte < 0x80) {
+      write_escape(byte);
+      copied = i + 1;
+      continue;
+    }
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    if (byte < 0xC2 || byte > 0xF4 || i + length > text.size()) return std::nullopt;
+    std::uint32_t code_point = byte & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      code_point = (code_point << 6) | (next & 0x3F);
+    }
+    const bool shortest = code_point >= (length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u);
+    if (!shortest || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
+      return std::nullopt;
+    if (code_point == 0xFFFD) string_has_replacement = true;
+    if (code_point < 0x10000) {
+      write_escape(code_point);
+    } else {
+      write_escape(0xD800 + ((code_point - 0x10000) >> 10));
+      write_escape(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+    }
+    i += length - 1;
+    copied = i + 1;
+  }
+  if (in_string || depth != 0) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
+}
+
 std::string failure_script(std::uint32_t error, const std::string& message) {
   return run_callback_script(error, script_safe_json(Json(message)));
 }
@@ -70,7 +150,7 @@ std::string json_parse_expression(std::string_view json_text) {
   return out;
 }
 
-std::string message_answer_script(const InvokeAnswer& answer, std::uint32_t callback,
+std::string message_answer_script(InvokeAnswer answer, std::uint32_t callback,
                                   std::uint32_t error, bool channel_allowed,
                                   ChannelDataQueue& queue, const PageRef& page) {
   if (const auto* failure = std::get_if<Failure>(&answer)) {
@@ -78,24 +158,27 @@ std::string message_answer_script(const InvokeAnswer& answer, std::uint32_t call
         failure->value.dump(-1, ' ', false, Json::error_handler_t::replace).size();
     return run_callback_script(error, value_expression(script_safe_json(failure->value), text_size));
   }
-  if (const auto* json = std::get_if<JsonSuccess>(&answer)) {
+  if (auto* json = std::get_if<JsonSuccess>(&answer)) {
     const std::string& text = json->json_text;
     if (channel_allowed && is_structured(text) && text.size() > kMaxDirectStructuredJson) {
-      const auto id = queue.store(page, JsonSuccess{text});
+      const auto id = queue.store(page, std::move(*json));
       if (!id) return failure_script(error, id.error().message);
       return fetch_then_callback_script(*id, callback, "response");
     }
-    // Read back and written anew: the text came from a serializer that need not have kept it
-    // safe for script text.
+    if (json->serialized_by_shell) {
+      if (auto safe = script_safe_serialized_json(text))
+        return run_callback_script(callback, value_expression(std::move(*safe), text.size()));
+    }
+    // Read back and written anew: text from elsewhere need not be safe for script text.
     auto value = parse_page_json(text);
     if (!value) return failure_script(error, value.error().message);
     return run_callback_script(callback, value_expression(script_safe_json(*value), text.size()));
   }
-  const std::string& bytes = std::get<RawSuccess>(answer).bytes;
+  std::string& bytes = std::get<RawSuccess>(answer).bytes;
   if (channel_allowed) {
     if (bytes.size() < kMinFetchedRawBytes)
       return run_callback_script(callback, array_buffer_expression(bytes));
-    const auto id = queue.store(page, RawSuccess{bytes});
+    const auto id = queue.store(page, RawSuccess{std::move(bytes)});
     if (!id) return failure_script(error, id.error().message);
     return fetch_then_callback_script(*id, callback, "response");
   }

@@ -26,7 +26,7 @@ inline constexpr std::size_t kMaxJsonParseLiteral = (std::size_t{1} << 30) - 2;
 // custom-protocol channel failed; a large answer is parked in `queue` for `page`. When the
 // answer cannot be written (JSON text that does not parse) or parked, the failure callback gets
 // the reason instead.
-std::string message_answer_script(const InvokeAnswer& answer, std::uint32_t callback,
+std::string message_answer_script(InvokeAnswer answer, std::uint32_t callback,
                                   std::uint32_t error, bool channel_allowed,
                                   ChannelDataQueue& queue, const PageRef& page);
 

@@ -50,16 +50,18 @@ bool is_header_value(std::string_view value) {
 }
 
 // The JSON library reports no positions for values, so every message about the message's shape
-// points at the end of the document, where a reader of the text finds the object's close.
+// points at the end of the document, where a reader of the text finds the object's close. The
+// place is worked out only when a message is made: counting lines costs a pass over the whole
+// text, which a call that reads well never needs.
 class MessageReader {
  public:
-  explicit MessageReader(std::string_view text) {
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    if (end == std::string_view::npos) end = 0;
-    m_at = " at " + text_position(text, end);
-  }
+  explicit MessageReader(std::string_view text) : m_text(text) {}
 
-  std::unexpected<Error> error(std::string text) const { return fail(text + m_at); }
+  std::unexpected<Error> error(std::string text) const {
+    std::size_t end = m_text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) end = 0;
+    return fail(text + " at " + text_position(m_text, end));
+  }
   std::unexpected<Error> invalid_type(const Json& value, std::string_view expected,
                                       std::string_view field) const {
     return error("invalid type: " + describe_value(value) + ", expected " + std::string(expected) +
@@ -96,7 +98,7 @@ class MessageReader {
   }
 
  private:
-  std::string m_at;
+  std::string_view m_text;
 };
 
 // Remembers the first member given twice, for the message's own fields and those of `options`.

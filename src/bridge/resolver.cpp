@@ -23,7 +23,7 @@ Resolver::Resolver(std::function<void(InvokeAnswer)> deliver)
 }
 
 void Resolver::resolve(const Json& value) {
-  m_state->answer(JsonSuccess{value.dump(-1, ' ', false, Json::error_handler_t::replace)});
+  m_state->answer(JsonSuccess{value.dump(-1, ' ', false, Json::error_handler_t::replace), true});
 }
 
 void Resolver::resolve_raw(std::string bytes) { m_state->answer(RawSuccess{std::move(bytes)}); }

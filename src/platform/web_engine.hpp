@@ -72,7 +72,8 @@ class WebViewEventSink {
   virtual ~WebViewEventSink() = default;
   virtual void on_scheme_request(const std::string& scheme, HttpRequest request,
                                  std::shared_ptr<SchemeResponder> responder) = 0;
-  virtual void on_web_message(const std::string& text, const std::string& page_url) = 0;
+  // `text` is valid during the call only: the engine owns the message it posted.
+  virtual void on_web_message(std::string_view text, const std::string& page_url) = 0;
   // Asked before the web view leaves for `url`; false keeps the current page.
   virtual bool on_navigation_starting(const std::string& url) = 0;
   // A new document has started in the web view (a navigation the page cannot survive, not one

@@ -94,7 +94,7 @@ void ShellWindow::on_scheme_request(const std::string& scheme, HttpRequest reque
     responder->drop();
 }
 
-void ShellWindow::on_web_message(const std::string& text, const std::string& page_url) {
+void ShellWindow::on_web_message(std::string_view text, const std::string& page_url) {
   if (m_webview_hooks.on_web_message) m_webview_hooks.on_web_message(*this, text, page_url);
 }
 

@@ -54,7 +54,7 @@ struct WebViewHooks {
   std::function<void(ShellWindow&, const std::string& scheme, HttpRequest,
                      std::shared_ptr<SchemeResponder>)>
       on_scheme_request;
-  std::function<void(ShellWindow&, const std::string& text, const std::string& page_url)>
+  std::function<void(ShellWindow&, std::string_view text, const std::string& page_url)>
       on_web_message;
   std::function<bool(ShellWindow&, const std::string& url)> allow_navigation;
   std::function<void(ShellWindow&, const std::string& url)> on_page_load;
@@ -100,7 +100,7 @@ class ShellWindow final : public WindowEventSink, public WebViewEventSink {
   // WebViewEventSink
   void on_scheme_request(const std::string& scheme, HttpRequest request,
                          std::shared_ptr<SchemeResponder> responder) override;
-  void on_web_message(const std::string& text, const std::string& page_url) override;
+  void on_web_message(std::string_view text, const std::string& page_url) override;
   bool on_navigation_starting(const std::string& url) override;
   void on_page_load(const std::string& url) override;
   void on_document_started(const std::string& url) override;

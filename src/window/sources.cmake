@@ -3,6 +3,7 @@ target_sources(orlith_core PRIVATE
   window/page_url.cpp
   window/window_origin.cpp
   window/classify_page.cpp
+  window/document_origins.cpp
   window/webview_environment.cpp
   window/script_list.cpp
   window/shell_scheme.cpp

@@ -44,7 +44,7 @@ struct RecordingWebSink final : WebViewEventSink {
       case Answer::Drop: responder->drop(); break;
     }
   }
-  void on_web_message(const std::string& text, const std::string& page_url) override {
+  void on_web_message(std::string_view text, const std::string& page_url) override {
     messages.emplace_back(text, page_url);
   }
   bool on_navigation_starting(const std::string& url) override {

@@ -57,8 +57,12 @@ WkgSchemeResponder::~WkgSchemeResponder() {
 
 void WkgSchemeResponder::respond(HttpResponse response) {
   if (!m_request) return;
-  const gsize length = response.body.size();
-  GBytes* bytes = g_bytes_new(response.body.data(), length);
+  // The engine reads the answer straight from the body's own buffer: it is moved to the heap
+  // and freed when the engine lets go of the bytes, on whichever thread that happens.
+  auto* body = new std::string(std::move(response.body));
+  const gsize length = body->size();
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), length, [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));

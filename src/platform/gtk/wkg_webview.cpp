@@ -105,8 +105,10 @@ void WkgWebView::on_message(WebKitUserContentManager*, WebKitJavascriptResult* r
   // The page's `ipc` object only passes strings; anything else did not come from the bridge.
   if (!self->m_view || !value || !jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
+  // Handed on in place rather than copied: the sink reads it before returning, and a message can
+  // be megabytes long. The text ends at its first NUL, as it always has.
   // The handler cannot tell which frame posted; the view's own URL is the page it answers.
-  self->m_sink.on_web_message(text ? text : "", self->url());
+  self->m_sink.on_web_message(text ? std::string_view(text) : std::string_view(), self->url());
   g_free(text);
 }
 
