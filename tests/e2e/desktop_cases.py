@@ -5,8 +5,8 @@ from __future__ import annotations
 
 from pathlib import Path
 
-from harness import ROOT, SCREEN, Bench, Failure, check, check_equal
-from png_reader import read_rgba
+from harness import ROOT, SCREEN, Bench, check, check_equal, close_and_expect_exit
+from png_reader import decode_png
 
 TITLE = "Orlith - Business Management Platform"
 DESKTOP_ID = "com.orlith.cloud"
@@ -33,11 +33,6 @@ def wait_event(bench: Bench, name: str, what: str, matches=lambda payload: True)
     return bench.site.wait_report(lambda r: r.get("event") == name and matches(r.get("payload")), what=what)
 
 
-def close_and_expect_exit(shell):
-    shell.close()
-    check_equal(shell.wait_exit(), 0, "exit status")
-
-
 @on_desktop
 def case_desktop_frame(bench: Bench):
     """The window as the window manager shows it: framed and titled with the product's title,
@@ -55,10 +50,11 @@ def case_desktop_frame(bench: Bench):
     check([32, 32] in view["icon_sizes"], f"no 32 px window icon: {view['icon_sizes']}")
     icon = shell.probe("icon", shell.window, 32)
     shown = bytes.fromhex(icon["argb"])
-    width, height, expected = read_rgba(ROOT / "resources" / "icons" / "32x32.png")
+    width, height, _, _, _, expected = decode_png((ROOT / "resources" / "icons" / "32x32.png").read_bytes())
     check_equal((icon["width"], icon["height"]), (width, height), "icon size")
-    differing = sum(1 for i, (r, g, b, a) in enumerate(expected)
-                    if tuple(shown[i * 4:i * 4 + 4]) != (a, r, g, b))
+    # The window manager's pixels are ARGB, the file's RGBA.
+    differing = sum(1 for i in range(0, len(expected), 4)
+                    if shown[i:i + 4] != expected[i + 3:i + 4] + expected[i:i + 3])
     check_equal(differing, 0, "pixels of the window icon unlike the product's 32 px icon")
 
     info = shell.info()
@@ -157,6 +153,3 @@ def case_desktop_theme(bench: Bench):
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
-
-if __name__ == "__main__":
-    raise Failure("run these through e2e_cases.py")

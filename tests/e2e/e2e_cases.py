@@ -18,17 +18,12 @@ from pathlib import Path
 
 import desktop_cases
 import package_cases
-from harness import MARKER, SCREEN, Bench, Failure, check, check_equal
+from harness import MARKER, SCREEN, Bench, Failure, check, check_equal, close_and_expect_exit
 
 TITLE = "Orlith - Business Management Platform"
 SIZE = (1400, 900)
 MIN_SIZE = (1024, 700)
 ALL_CODES = ", ".join(str(code) for code in range(1, 24))
-
-
-def close_and_expect_exit(shell, status=0):
-    shell.close()
-    check_equal(shell.wait_exit(), status, "exit status")
 
 
 def case_startup(bench: Bench):

@@ -43,6 +43,12 @@ def check_equal(actual, expected, what):
         raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
 
 
+def close_and_expect_exit(shell, status=0):
+    """Closes the window as the user would and checks the shell ended with `status`."""
+    shell.close()
+    check_equal(shell.wait_exit(), status, "exit status")
+
+
 class VirtualDisplay:
     """An Xvfb server on a display number it picks itself, so runs never collide."""
 

@@ -7,7 +7,7 @@ import configparser
 import subprocess
 import sys
 
-from harness import ROOT, Bench, check, check_equal
+from harness import ROOT, Bench, check, check_equal, close_and_expect_exit
 
 sys.dont_write_bytecode = True  # the packaging tools are imported from the source tree
 sys.path.insert(0, str(ROOT / "tools" / "packaging"))
@@ -43,8 +43,7 @@ def case_bundle_type_from_package(bench: Bench):
         check_equal(report["result"], {"ok": True, "value": expected}, f"bundle type of {executable}")
         check_equal(shell.probe("wm", shell.window)["wm_class"], [DESKTOP_ENTRY.stem, entry["StartupWMClass"]],
                     f"WM_CLASS of {executable}")
-        shell.close()
-        check_equal(shell.wait_exit(), 0, "exit status")
+        close_and_expect_exit(shell)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

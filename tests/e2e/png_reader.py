@@ -1,71 +1,47 @@
 """Reads the product's own PNG icons back as pixels, for comparing them with what a window
-manager shows. Only what the icon set uses: 8-bit RGB or RGBA, not interlaced."""
+manager or a Windows executable holds. Only the form the icon set uses: 8-bit RGBA, not
+interlaced; the header is returned so callers can check the form too."""
 from __future__ import annotations
 
 import struct
 import zlib
-from pathlib import Path
 
 SIGNATURE = b"\x89PNG\r\n\x1a\n"
-CHANNELS = {2: 3, 6: 4}  # colour type -> samples per pixel
 
 
-def _paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
-def read_rgba(path: Path):
-    """(width, height, pixels) with pixels a list of (r, g, b, a) tuples, row by row."""
-    data = path.read_bytes()
-    if not data.startswith(SIGNATURE):
-        raise ValueError(f"{path} is not a PNG file")
-    at = len(SIGNATURE)
-    header = None
-    compressed = b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        at += 12 + length
+def decode_png(blob: bytes):
+    """(width, height, depth, colour type, interlace, RGBA bytes row by row) of an 8-bit RGBA PNG."""
+    if not blob.startswith(SIGNATURE):
+        raise ValueError("not a PNG file")
+    position, header, idat = len(SIGNATURE), None, b""
+    while position < len(blob):
+        length, kind = struct.unpack(">I4s", blob[position:position + 8])
+        body = blob[position + 8:position + 8 + length]
         if kind == b"IHDR":
             header = struct.unpack(">IIBBBBB", body)
         elif kind == b"IDAT":
-            compressed += body
-        elif kind == b"IEND":
-            break
+            idat += body
+        position += 12 + length
     if header is None:
-        raise ValueError(f"{path} has no header")
-    width, height, depth, colour_type, _, _, interlace = header
-    if depth != 8 or colour_type not in CHANNELS or interlace != 0:
-        raise ValueError(f"{path}: only 8-bit RGB(A) without interlacing is read here")
-    channels = CHANNELS[colour_type]
-    stride = width * channels
-    raw = zlib.decompress(compressed)
-    rows = []
-    previous = bytearray(stride)
+        raise ValueError("a PNG file without a header")
+    width, height, depth, colour, _, _, interlace = header
+    raw = zlib.decompress(idat)
+    stride, rows, previous = width * 4, [], bytearray(width * 4)
     for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for x in range(stride):
-            left = line[x - channels] if x >= channels else 0
-            up = previous[x]
-            corner = previous[x - channels] if x >= channels else 0
+            left = line[x - 4] if x >= 4 else 0
+            up, corner = previous[x], previous[x - 4] if x >= 4 else 0
             if kind == 1:
-                line[x] = (line[x] + left) & 0xFF
+                line[x] = (line[x] + left) & 255
             elif kind == 2:
-                line[x] = (line[x] + up) & 0xFF
+                line[x] = (line[x] + up) & 255
             elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 0xFF
+                line[x] = (line[x] + (left + up) // 2) & 255
             elif kind == 4:
-                line[x] = (line[x] + _paeth(left, up, corner)) & 0xFF
-        rows.append(line)
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
         previous = line
-    pixels = []
-    for line in rows:
-        for x in range(width):
-            sample = line[x * channels:(x + 1) * channels]
-            pixels.append(tuple(sample) if channels == 4 else (*sample, 255))
-    return width, height, pixels
+    return width, height, depth, colour, interlace, b"".join(rows)

@@ -23,8 +23,6 @@ int record_error(Display* /*display*/, XErrorEvent* event) {
   return 0;
 }
 
-std::string window_name(Window window) { return "window " + std::to_string(window); }
-
 // Titles set through the old WM_NAME are usually Latin-1 (type STRING).
 std::string latin1_to_utf8(std::string_view text) {
   std::string out;

@@ -18,6 +18,9 @@
 
 namespace orlith::e2e {
 
+// How messages name a window.
+inline std::string window_name(Window window) { return "window " + std::to_string(window); }
+
 struct WindowInfo {
   std::optional<std::string> title;  // UTF-8
   int x = 0;                         // top-left corner in root coordinates
@@ -40,7 +43,6 @@ struct WmView {
   std::vector<long> frame_extents;            // left, right, top, bottom; empty without a frame
   std::vector<std::pair<unsigned, unsigned>> icon_sizes;  // the images of _NET_WM_ICON
   std::optional<std::pair<std::string, std::string>> wm_class;  // WM_CLASS: instance, class
-  bool active = false;                        // the root's _NET_ACTIVE_WINDOW
 };
 
 // One image of _NET_WM_ICON, as 0xAARRGGBB pixels row by row.

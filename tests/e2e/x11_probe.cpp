@@ -392,7 +392,6 @@ class Runner {
     return e2e::JsonObject()
         .raw("window_manager", optional_text(view->window_manager))
         .boolean("managed", view->managed)
-        .boolean("active", view->active)
         .raw("net_wm_name", optional_text(view->net_wm_name))
         .raw("state", state + "]")
         .raw("frame_extents", extents + "]")

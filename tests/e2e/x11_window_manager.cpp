@@ -11,8 +11,6 @@
 namespace orlith::e2e {
 namespace {
 
-std::string window_name(Window window) { return "window " + std::to_string(window); }
-
 // A _NET_WM_ICON is a run of images, each its width, its height, then width x height pixels.
 struct IconRun {
   std::size_t offset = 0;  // of the first pixel
@@ -53,8 +51,6 @@ Result<WmView> X11Connection::wm_view(Window window) const {
   }
   const auto clients = long_property(root(), atom("_NET_CLIENT_LIST"), XA_WINDOW);
   view.managed = std::find(clients.begin(), clients.end(), static_cast<long>(window)) != clients.end();
-  const auto active = long_property(root(), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 1);
-  view.active = !active.empty() && active[0] == static_cast<long>(window);
   view.net_wm_name = text_property(window, atom("_NET_WM_NAME"));
   for (const long state : long_property(window, atom("_NET_WM_STATE"), XA_ATOM)) {
     view.state.push_back(atom_name(static_cast<Atom>(state)));

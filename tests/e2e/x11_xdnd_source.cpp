@@ -15,8 +15,6 @@ namespace {
 constexpr long kXdndVersion = 5;
 constexpr auto kAnswerTimeout = std::chrono::seconds(10);
 
-std::string window_name(Window window) { return "window " + std::to_string(window); }
-
 // file:// URIs with every byte outside the unreserved set and "/" escaped.
 std::string uri_list(const std::vector<std::string>& paths) {
   constexpr std::string_view kHex = "0123456789ABCDEF";

@@ -3,7 +3,7 @@
 // harness the platform's page developers use (packages/page-harness), over this folder's
 // fixture pages.
 //
-//   const browser = await launchBrowser();
+//   const browser = await launchBrowser();     // from packages/page-harness
 //   const session = await openSession(browser);
 //   await session.invoke('plugin:app|name');   // -> { ok: 'Orlith' }
 //   await session.end();
@@ -13,11 +13,8 @@ import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
 import { folderSite, launchBrowser, openShell } from '../../packages/page-harness/index.mjs';
 
-export { Host, launchBrowser } from '../../packages/page-harness/index.mjs';
-
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-export const SITE = 'https://app.orlith.cloud';
 // The fixtures, with the typed bridge client's modules where the stand-in site serves them, so
 // the fixtures import the one copy the site's pages import.
 export const FIXTURE_SITE = folderSite(path.join(here, 'fixtures'), {

@@ -5,12 +5,12 @@ from __future__ import annotations
 import re
 import struct
 import xml.etree.ElementTree as ElementTree
-import zlib
 from pathlib import Path
 
 import pefile
 
 from wine import Failure, check, check_equal
+from png_reader import decode_png  # tests/e2e, on the path through wine
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 EN_US = 1033
@@ -36,41 +36,6 @@ def resources(pe) -> dict:
                 blob = pe.get_data(data.OffsetToData, data.Size)
                 table.setdefault(kind.id, {}).setdefault(entry.id, []).append((language.id, blob))
     return table
-
-
-def decode_png(blob: bytes):
-    """(width, height, depth, colour type, interlace, RGBA rows) of an 8-bit RGBA PNG."""
-    check(blob[:8] == b"\x89PNG\r\n\x1a\n", "an icon image that is not a PNG")
-    position, header, idat = 8, None, b""
-    while position < len(blob):
-        length, kind = struct.unpack(">I4s", blob[position:position + 8])
-        body = blob[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        position += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    raw = zlib.decompress(idat)
-    stride, rows, previous = width * 4, [], bytearray(width * 4)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - 4] if x >= 4 else 0
-            up, corner = previous[x], previous[x - 4] if x >= 4 else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 255
-            elif kind == 2:
-                line[x] = (line[x] + up) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, depth, colour, interlace, b"".join(rows)
 
 
 def embedded_icon_pixels(generated: Path) -> bytes:
