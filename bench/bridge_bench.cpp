@@ -5,6 +5,8 @@
 #include "app/application.hpp"
 #include "bridge/event_bus.hpp"
 #include "bridge/ipc_request.hpp"
+#include "bridge/message_answer.hpp"
+#include "bridge/posted_message.hpp"
 #include "platform/headless/headless_platform.hpp"
 
 namespace orlith {
@@ -43,7 +45,32 @@ struct BenchShell {
                        [&response](InvokeAnswer answer) { response = ipc_answer_response(answer); });
     return response;
   }
+
+  // A posted call message in, the answer script out, as the message transport does it.
+  std::string post(std::string_view message) {
+    auto posted = read_posted_message(message, "https://app.orlith.cloud/login");
+    std::string script;
+    const std::uint32_t callback = posted->request.callback;
+    const std::uint32_t error = posted->request.error;
+    app->handle_invoke(*window, std::move(posted->request), [&](InvokeAnswer answer) {
+      script = message_answer_script(std::move(answer), callback, error, false, queue, window->page());
+    });
+    return script;
+  }
+
+  ChannelDataQueue queue;
 };
+
+// A path of 1 MiB that normalizing leaves as it is, as the round-trip page sends it.
+std::string mebibyte_path() {
+  std::string path;
+  for (int i = 0; path.size() < (1u << 20); ++i) {
+    std::string part = "/segment-" + std::to_string(1000000 + i).substr(1);
+    path += part;
+  }
+  path.resize(1u << 20);
+  return path;
+}
 
 void BM_SmallJsonCall(benchmark::State& state) {
   BenchShell shell;
@@ -70,6 +97,27 @@ void BM_OneMebibyteJsonAnswer(benchmark::State& state) {
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_OneMebibyteJsonAnswer)->Unit(benchmark::kMillisecond);
+
+// 1 MiB in and the same 1 MiB back, over each transport: the shell's own share of the round trip.
+void BM_OneMebibytePathOverHttp(benchmark::State& state) {
+  BenchShell shell;
+  const HttpRequest http = shell.request("plugin%3Apath%7Cnormalize", Json{{"path", mebibyte_path()}}.dump());
+  for (auto _ : state) benchmark::DoNotOptimize(shell.call(http));
+}
+BENCHMARK(BM_OneMebibytePathOverHttp)->Unit(benchmark::kMillisecond);
+
+void BM_OneMebibytePathOverMessages(benchmark::State& state) {
+  BenchShell shell;
+  const std::string message = Json{{"cmd", "plugin:path|normalize"},
+                                   {"callback", 1234567890},
+                                   {"error", 1234567891},
+                                   {"payload", {{"path", mebibyte_path()}}},
+                                   {"options", {{"customProtocolIpcBlocked", true}}},
+                                   {"__SHELL_INVOKE_KEY__", shell.app->invoke_key()}}
+                                  .dump();
+  for (auto _ : state) benchmark::DoNotOptimize(shell.post(message));
+}
+BENCHMARK(BM_OneMebibytePathOverMessages)->Unit(benchmark::kMillisecond);
 
 // Counts the scripts instead of running them, so the figure is the shell's own share.
 class CountingScripts final : public PageScripts {

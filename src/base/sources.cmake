@@ -9,4 +9,6 @@ target_sources(orlith_core PRIVATE
   base/worker_pool.cpp
   base/base64.cpp
   base/unicode.cpp
+  base/json_quick_reader.cpp
+  base/json_writer.cpp
 )

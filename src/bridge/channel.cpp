@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/json_writer.hpp"
 #include "bridge/channel_data_queue.hpp"
 #include "bridge/delivery_scripts.hpp"
 #include "bridge/page_scripts.hpp"
@@ -51,7 +52,7 @@ Result<void> Channel::send(const Json& value) {
   if (text.size() <= kMaxInlineJson)
     return m_scripts.evaluate_later_for(m_page, run_callback_script(m_callback_id, message_wrap(text, index)));
   const auto id =
-      m_queue.store(m_page, JsonSuccess{value.dump(-1, ' ', false, Json::error_handler_t::replace), true});
+      m_queue.store(m_page, JsonSuccess{write_json(value, JsonTextForm::Compact), true});
   if (!id) return std::unexpected(id.error());
   return m_scripts.evaluate_later_for(
       m_page, fetch_then_callback_script(*id, m_callback_id, message_wrap("response", index)));

@@ -51,6 +51,11 @@ Result<std::string> ArgType<std::string>::read(const Json& v) {
   return v.get<std::string>();
 }
 
+Result<std::string_view> ArgType<std::string_view>::read(const Json& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+  return std::string_view(v.get_ref<const std::string&>());
+}
+
 Result<bool> ArgType<bool>::read(const Json& v) {
   if (!v.is_boolean()) return std::unexpected(invalid_type(v, "a boolean"));
   return v.get<bool>();

@@ -20,6 +20,8 @@ template <class T>
 struct ArgType;
 
 template <> struct ArgType<std::string> { static Result<std::string> read(const Json& v); };
+// The string inside the call's body, read in place: valid while the body is.
+template <> struct ArgType<std::string_view> { static Result<std::string_view> read(const Json& v); };
 template <> struct ArgType<bool> { static Result<bool> read(const Json& v); };
 template <> struct ArgType<std::uint8_t> { static Result<std::uint8_t> read(const Json& v); };
 template <> struct ArgType<std::uint32_t> { static Result<std::uint32_t> read(const Json& v); };

@@ -4,9 +4,16 @@
 
 namespace orlith {
 
+std::string run_callback_opening(std::uint32_t callback_id) {
+  return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callback_id) + ", ";
+}
+
 std::string run_callback_script(std::uint32_t callback_id, std::string_view value_expression) {
-  return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(callback_id) + ", " +
-         std::string(value_expression) + ")";
+  std::string script = run_callback_opening(callback_id);
+  script.reserve(script.size() + value_expression.size() + 1);
+  script += value_expression;
+  script += ')';
+  return script;
 }
 
 std::string array_buffer_expression(std::string_view bytes) {

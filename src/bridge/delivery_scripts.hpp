@@ -9,6 +9,9 @@ namespace orlith {
 
 // runCallback(id, <value_expression>)
 std::string run_callback_script(std::uint32_t callback_id, std::string_view value_expression);
+// "runCallback(id, ": a caller that writes a long value straight after it closes the call
+// with ")".
+std::string run_callback_opening(std::uint32_t callback_id);
 // An ArrayBuffer expression holding `bytes`.
 std::string array_buffer_expression(std::string_view bytes);
 // Makes the page fetch entry `data_id` of the channel-data queue and then call

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/json_writer.hpp"
 #include "base/url.hpp"
 #include "bridge/page_json.hpp"
 
@@ -290,7 +291,7 @@ HttpResponse ipc_answer_response(InvokeAnswer answer) {
     response.body = std::move(raw->bytes);
   } else {
     outcome = "error";
-    response.body = std::get<Failure>(answer).value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    response.body = write_json(std::get<Failure>(answer).value, JsonTextForm::Compact);
   }
   response.headers.emplace_back("Content-Type", std::string(content_type));
   response.headers.emplace_back("Shell-Response", std::string(outcome));

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "base/json_string_bytes.hpp"
+#include "base/json_writer.hpp"
 #include "bridge/delivery_scripts.hpp"
 #include "bridge/page_json.hpp"
 #include "bridge/script_text.hpp"
@@ -61,15 +63,13 @@ std::string value_expression(std::string safe_json, std::size_t text_size) {
 // script_safe_json of the value whose text the serializer wrote, made in one pass over that
 // text instead of reading it back and writing it again. The text differs from the script-safe
 // form only inside strings, where the serializer left DEL and non-ASCII characters as they are
-// (valid UTF-8: it replaced anything else) and "<" is not escaped yet. None where reading the
-// text back would not have given the same value: nesting past the reader's bound (whose refusal
-// the caller reports as before), a key holding U+FFFD (two keys that differed only in broken
-// UTF-8 are one key once replaced, and reading keeps one of them) or bytes that no serialized
-// value holds.
-std::optional<std::string> script_safe_serialized_json(std::string_view text) {
+// (valid UTF-8: it replaced anything else) and "<" is not escaped yet. Appended to `out`;
+// false, with `out` part-written, where reading the text back would not have given the same
+// value: nesting past the reader's bound (whose refusal the caller reports as before), a key
+// holding U+FFFD (two keys that differed only in broken UTF-8 are one key once replaced, and
+// reading keeps one of them) or bytes that no serialized value holds.
+bool append_script_safe_serialized_json(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
   const auto write_escape = [&out](std::uint32_t unit) {
     const char escape[] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
                            kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
@@ -80,17 +80,27 @@ std::optional<std::string> script_safe_serialized_json(std::string_view text) {
   bool string_has_replacement = false;
   std::size_t copied = 0;  // text before this has been written out
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (in_string) {
+      // Runs of string text that need nothing are passed over eight bytes at a time.
+      const char* const at = text.data() + i;
+      i += static_cast<std::size_t>(
+          json_bytes::skip_unmarked(at, text.data() + text.size(), [](std::uint64_t word) {
+            return json_bytes::special_bytes(word) | json_bytes::bytes_equal(word, '<') |
+                   json_bytes::bytes_equal(word, 0x7F);
+          }) - at);
+      if (i == text.size()) break;
+    }
     const auto byte = static_cast<unsigned char>(text[i]);
     if (!in_string) {
       if (byte == '"') {
         in_string = true;
         string_has_replacement = false;
       } else if (byte == '[' || byte == '{') {
-        if (++depth > kMaxPageJsonDepth) return std::nullopt;
+        if (++depth > kMaxPageJsonDepth) return false;
       } else if (byte == ']' || byte == '}') {
-        if (depth-- == 0) return std::nullopt;
+        if (depth-- == 0) return false;
       } else if (byte == '<' || byte >= 0x7F) {
-        return std::nullopt;
+        return false;
       }
       continue;
     }
@@ -100,7 +110,7 @@ std::optional<std::string> script_safe_serialized_json(std::string_view text) {
     }
     if (byte == '"') {
       in_string = false;
-      if (string_has_replacement && i + 1 < text.size() && text[i + 1] == ':') return std::nullopt;
+      if (string_has_replacement && i + 1 < text.size() && text[i + 1] == ':') return false;
       continue;
     }
     if (byte != '<' && byte < 0x7F) continue;
@@ -111,16 +121,16 @@ std::optional<std::string> script_safe_serialized_json(std::string_view text) {
       continue;
     }
     const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-    if (byte < 0xC2 || byte > 0xF4 || i + length > text.size()) return std::nullopt;
+    if (byte < 0xC2 || byte > 0xF4 || i + length > text.size()) return false;
     std::uint32_t code_point = byte & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
+      if ((next & 0xC0) != 0x80) return false;
       code_point = (code_point << 6) | (next & 0x3F);
     }
     const bool shortest = code_point >= (length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u);
     if (!shortest || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
-      return std::nullopt;
+      return false;
     if (code_point == 0xFFFD) string_has_replacement = true;
     if (code_point < 0x10000) {
       write_escape(code_point);
@@ -131,11 +141,17 @@ std::optional<std::string> script_safe_serialized_json(std::string_view text) {
     i += length - 1;
     copied = i + 1;
   }
-  if (in_string || depth != 0) return std::nullopt;
+  if (in_string || depth != 0) return false;
   out.append(text.substr(copied));
-  return out;
+  return true;
 }
 
+std::optional<std::string> script_safe_serialized_json(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  if (!append_script_safe_serialized_json(text, out)) return std::nullopt;
+  return out;
+}
 std::string failure_script(std::uint32_t error, const std::string& message) {
   return run_callback_script(error, script_safe_json(Json(message)));
 }
@@ -155,7 +171,7 @@ std::string message_answer_script(InvokeAnswer answer, std::uint32_t callback,
                                   ChannelDataQueue& queue, const PageRef& page) {
   if (const auto* failure = std::get_if<Failure>(&answer)) {
     const std::size_t text_size =
-        failure->value.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+        write_json(failure->value, JsonTextForm::Compact).size();
     return run_callback_script(error, value_expression(script_safe_json(failure->value), text_size));
   }
   if (auto* json = std::get_if<JsonSuccess>(&answer)) {
@@ -165,7 +181,15 @@ std::string message_answer_script(InvokeAnswer answer, std::uint32_t callback,
       if (!id) return failure_script(error, id.error().message);
       return fetch_then_callback_script(*id, callback, "response");
     }
-    if (json->serialized_by_shell) {
+    if (json->serialized_by_shell && !(text.size() > kMaxLiteralJson && is_structured(text))) {
+      // The value goes into the script as plain JSON, written straight into it.
+      std::string script = run_callback_opening(callback);
+      script.reserve(script.size() + text.size() + text.size() / 16 + 1);
+      if (append_script_safe_serialized_json(text, script)) {
+        script += ')';
+        return script;
+      }
+    } else if (json->serialized_by_shell) {
       if (auto safe = script_safe_serialized_json(text))
         return run_callback_script(callback, value_expression(std::move(*safe), text.size()));
     }

@@ -1,9 +1,11 @@
 #pragma once
 // JSON text from a page (an invoke body, a posted call message), read strictly and within
-// bounds. Nesting is capped before the text reaches the JSON library: writing, copying and
-// comparing values recurse. Values are built here rather than by the library's own builder,
-// whose insertion into order-keeping objects looks up every key linearly, so that an object
-// with many keys costs linear time, not quadratic. Failures read like "<what went wrong> at
+// bounds. Well-formed text is read in one pass by the quick reader; whatever it leaves (errors
+// above all) goes to the JSON library, whose texts the failures keep. Nesting is capped before
+// the text reaches the JSON library: writing, copying and comparing values recurse. Values are
+// built here rather than by the library's own builder, whose insertion into order-keeping
+// objects looks up every key linearly, so that an object with many keys costs linear time, not
+// quadratic. Failures read like "<what went wrong> at
 // line 1 column 7".
 #include <cstddef>
 #include <functional>
@@ -30,5 +32,9 @@ using JsonKeyObserver = std::function<void(std::size_t depth, const std::string&
 // surrogate escapes refused. A key given twice in one object keeps its first place and its last
 // value.
 Result<Json> parse_page_json(std::string_view text, const JsonKeyObserver& observe_key = nullptr);
+// The same reading done by the JSON library alone: what parse_page_json falls back on, and the
+// reference it is held to.
+Result<Json> parse_page_json_with_library(std::string_view text,
+                                          const JsonKeyObserver& observe_key = nullptr);
 
 }  // namespace orlith

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "base/json_writer.hpp"
+
 namespace orlith {
 
 struct Resolver::State {
@@ -23,7 +25,7 @@ Resolver::Resolver(std::function<void(InvokeAnswer)> deliver)
 }
 
 void Resolver::resolve(const Json& value) {
-  m_state->answer(JsonSuccess{value.dump(-1, ' ', false, Json::error_handler_t::replace), true});
+  m_state->answer(JsonSuccess{write_json(value, JsonTextForm::Compact), true});
 }
 
 void Resolver::resolve_raw(std::string bytes) { m_state->answer(RawSuccess{std::move(bytes)}); }

@@ -1,21 +1,14 @@
 #include "bridge/script_text.hpp"
 
+#include "base/json_writer.hpp"
 
 namespace orlith {
 
 std::string script_safe_json(const Json& value) {
-  // ensure_ascii writes every non-ASCII character as \uXXXX (so U+2028 and U+2029 cannot end a
-  // line in the script); invalid UTF-8 from a page becomes U+FFFD instead of an exception.
-  std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    // "<" only occurs inside strings in JSON text; escaping it keeps "</script>" and "<!--"
-    // out of any page that embeds the script.
-    if (c == '<') out += "\\u003c";
-    else out += c;
-  }
-  return out;
+  // Every non-ASCII character as \uXXXX (so U+2028 and U+2029 cannot end a line in the script),
+  // invalid UTF-8 from a page as U+FFFD instead of an exception, and "<" escaped, which keeps
+  // "</script>" and "<!--" out of any page that embeds the script.
+  return write_json(value, JsonTextForm::ScriptSafe);
 }
 
 std::string script_value_expression(const Json& value) {

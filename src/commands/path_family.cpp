@@ -123,7 +123,7 @@ Result<Json> PathFamily::resolve(const CommandArgs& args) const {
 }
 
 Result<Json> PathFamily::normalize(const CommandArgs& args) const {
-  auto path = args.get<std::string>("path");
+  auto path = args.get<std::string_view>("path");
   if (!path) return std::unexpected(path.error());
   return Json(m_rules.normalize(*path));
 }
@@ -135,7 +135,7 @@ Result<Json> PathFamily::join(const CommandArgs& args) const {
 }
 
 Result<Json> PathFamily::dirname(const CommandArgs& args) const {
-  auto path = args.get<std::string>("path");
+  auto path = args.get<std::string_view>("path");
   if (!path) return std::unexpected(path.error());
   auto parent = m_rules.dirname(*path);
   if (!parent) return std::unexpected(parent.error());
@@ -143,7 +143,7 @@ Result<Json> PathFamily::dirname(const CommandArgs& args) const {
 }
 
 Result<Json> PathFamily::extname(const CommandArgs& args) const {
-  auto path = args.get<std::string>("path");
+  auto path = args.get<std::string_view>("path");
   if (!path) return std::unexpected(path.error());
   auto extension = m_rules.extname(*path);
   if (!extension) return std::unexpected(extension.error());
@@ -151,7 +151,7 @@ Result<Json> PathFamily::extname(const CommandArgs& args) const {
 }
 
 Result<Json> PathFamily::basename(const CommandArgs& args) const {
-  auto path = args.get<std::string>("path");
+  auto path = args.get<std::string_view>("path");
   if (!path) return std::unexpected(path.error());
   auto ext = args.get_optional<std::string>("ext");
   if (!ext) return std::unexpected(ext.error());
@@ -161,7 +161,7 @@ Result<Json> PathFamily::basename(const CommandArgs& args) const {
 }
 
 Result<Json> PathFamily::is_absolute(const CommandArgs& args) const {
-  auto path = args.get<std::string>("path");
+  auto path = args.get<std::string_view>("path");
   if (!path) return std::unexpected(path.error());
   return Json(m_rules.is_absolute(*path));
 }

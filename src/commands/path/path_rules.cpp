@@ -1,6 +1,7 @@
 #include "commands/path/path_rules.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace orlith {
 namespace {
@@ -26,10 +27,14 @@ PathParts PathRules::parse(std::string_view path) const {
   std::size_t i = parts.prefix.length;
   parts.root = i < path.size() && is_separator(path[i]);
   const bool keep_leading_dot = parts.prefix.length == 0 && !parts.root;
+  // A table, so that a long path is scanned without a call per character.
+  std::array<bool, 256> is_sep{};
+  for (const char c : separators()) is_sep[static_cast<unsigned char>(c)] = true;
+  const auto separator_at = [&](std::size_t at) { return is_sep[static_cast<unsigned char>(path[at])]; };
   while (i < path.size()) {
-    while (i < path.size() && is_separator(path[i])) ++i;
+    while (i < path.size() && separator_at(i)) ++i;
     const std::size_t start = i;
-    while (i < path.size() && !is_separator(path[i])) ++i;
+    while (i < path.size() && !separator_at(i)) ++i;
     const std::string_view component = path.substr(start, i - start);
     if (component.empty()) continue;
     if (component == "." && !(keep_leading_dot && parts.components.empty())) continue;
@@ -39,7 +44,11 @@ PathParts PathRules::parse(std::string_view path) const {
 }
 
 std::string PathRules::write(const PathParts& parts) const {
-  std::string out = parts.prefix.text;
+  std::size_t length = parts.prefix.text.size() + 1;
+  for (const std::string_view component : parts.components) length += component.size() + 1;
+  std::string out;
+  out.reserve(length);
+  out.append(parts.prefix.text);
   if (parts.root) out += sep();
   for (std::size_t i = 0; i < parts.components.size(); ++i) {
     if (i > 0) out += sep();

@@ -37,6 +37,8 @@ class PathRules {
   virtual char sep() const = 0;
   virtual char delimiter() const = 0;
   virtual bool is_separator(char c) const = 0;
+  // Every character is_separator accepts, for scanning long paths without a call per character.
+  virtual std::string_view separators() const = 0;
   virtual bool is_absolute(std::string_view path) const = 0;
   // The prefix at the start of `path`, or an empty one.
   virtual PathPrefix split_prefix(std::string_view path) const = 0;

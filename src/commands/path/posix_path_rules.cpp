@@ -8,6 +8,7 @@ class PosixPathRules final : public PathRules {
   char sep() const override { return '/'; }
   char delimiter() const override { return ':'; }
   bool is_separator(char c) const override { return c == '/'; }
+  std::string_view separators() const override { return "/"; }
   bool is_absolute(std::string_view path) const override { return path.starts_with('/'); }
   PathPrefix split_prefix(std::string_view /*path*/) const override { return {}; }
 };

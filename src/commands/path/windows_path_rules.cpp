@@ -132,6 +132,7 @@ class WindowsPathRules final : public PathRules {
   char sep() const override { return '\\'; }
   char delimiter() const override { return ';'; }
   bool is_separator(char c) const override { return is_sep(c); }
+  std::string_view separators() const override { return "\\/"; }
 
   // A drive or share needs a root separator to be absolute ("C:x" and "\\server\share" are
   // not); a verbatim prefix is absolute by itself.

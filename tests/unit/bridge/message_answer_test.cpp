@@ -10,6 +10,7 @@
 #include "bridge/page_json.hpp"
 
 #include "bridge/bridge_scripts.hpp"
+#include "json_samples.hpp"
 #include "page_eval.hpp"
 
 namespace orlith {
@@ -26,9 +27,7 @@ std::string object_text(std::size_t size) { return R"({"k":")" + std::string(siz
 std::string array_text(std::size_t size) { return R"([")" + std::string(size - 4, 'x') + R"("])"; }
 std::string string_text(std::size_t size) { return '"' + std::string(size - 2, 'x') + '"'; }
 
-// Everything that has broken script literals before: quotes, backslashes, line and paragraph
-// separators, markup, NUL and other controls, non-ASCII.
-const std::string kHostile = "it's \"quoted\" \\ \\' </script><!-- \xE2\x80\xA8 \xE2\x80\xA9 \0 \x01\x1f caf\xC3\xA9 \xF0\x9F\x98\x80"s;
+const std::string& kHostile = test::kHostileText;
 
 Json bytes_json(const std::string& bytes) {
   Json numbers = Json::array();
@@ -153,98 +152,11 @@ TEST(MessageAnswer, AnswerThatCannotBeWrittenReachesTheFailureCallbackAsText) {
   }
 }
 
-// Values whose serialized text is easy to get wrong when made script-safe without reading it
-// back: separators, markup, controls and DEL, broken UTF-8 (replaced by the serializer, also in
-// keys), every UTF-8 length, surrogate pairs, number forms, empty containers, nesting at and past
-// the bound, and sizes on both sides of the literal and parking thresholds.
-std::vector<Json> tricky_values() {
-  const auto nested = [](std::size_t depth) {
-    Json value = Json::array();
-    for (std::size_t i = 1; i < depth; ++i) value = Json::array({value});
-    return value;
-  };
-  const std::vector<std::string> strings = {
-      kHostile,
-      "\xE2\x80\xA8\xE2\x80\xA9",
-      "</script><!--<SCRIPT>",
-      "\0\x01\x08\x09\x0a\x0c\x0d\x1f\x7f\x20"s,
-      "\xff",
-      "\xC3",
-      "a\xE2\x82",
-      "\xED\xA0\x80 encoded surrogate",
-      "\xF4\x90\x80\x80 past U+10FFFF",
-      "\xC0\xAF overlong",
-      "\xE2\x28\xA1",
-      "\xEF\xBF\xBD already a replacement character",
-      "\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF",
-      R"(\u003c \\ \" "\")",
-      std::string(12000, '<'),
-      std::string(4000, '\x7f') + "\xE2\x80\xA8",
-  };
-  std::vector<Json> values = {
-      nullptr, true, 0, -1, std::numeric_limits<std::int64_t>::min(),
-      std::numeric_limits<std::uint64_t>::max(), 0.0, -0.0, 0.1, 1.0, 1e308, 5e-324, -1.5e-7,
-      std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-      Json::object(), Json::array(), Json::array({Json::object()}), Json{{"", Json::array()}},
-      Json::binary({0, 60, 255}), nested(kMaxPageJsonDepth), nested(kMaxPageJsonDepth + 1),
-      Json{{"deep", nested(kMaxPageJsonDepth)}},
-      Json{{"\xff", 1}, {"\xfe", 2}},  // one key once both are replaced
-  };
-  for (const auto& text : strings) {
-    values.push_back(text);
-    values.push_back(Json::array({text, 1.25}));
-    values.push_back(Json{{text, text}, {"n", -2}});
-  }
-  values.push_back(Json{{"s", kHostile}, {"pad", std::string(11000, 'x')}});
-  values.push_back(Json::array({std::string(9000, 'x') + "\xF0\x9F\x98\x80"}));
-  values.push_back(Json::array({std::string(kMaxLiteralJson, '\xe9')}));
-  return values;
-}
-
-// Random values over every byte, with a fixed seed so that a failure repeats.
-std::vector<Json> random_values() {
-  std::mt19937 random(20261216);
-  const auto pick = [&random](std::uint32_t below) {
-    return std::uniform_int_distribution<std::uint32_t>(0, below - 1)(random);
-  };
-  const auto random_string = [&] {
-    static const std::vector<std::string> pieces = {
-        "a", "<", "\"", "\\", "\x7f", "\xC3\xA9", "\xE2\x80\xA8", "\xF0\x9F\x98\x80", "\xED\xB0\x80", "\xC3",
-        "\xF0\x9F"};
-    std::string text;
-    for (std::uint32_t n = pick(12); n > 0; --n)
-      text += pick(2) ? pieces[pick(static_cast<std::uint32_t>(pieces.size()))]
-                      : std::string(1, static_cast<char>(pick(256)));
-    return text;
-  };
-  std::function<Json(int)> random_value = [&](int depth) -> Json {
-    switch (pick(depth > 4 ? 4 : 6)) {
-      case 0: return random_string();
-      case 1: return static_cast<std::int64_t>(random()) - (std::int64_t{1} << 31);
-      case 2: return std::ldexp(static_cast<double>(random()), static_cast<int>(pick(200)) - 100);
-      case 3: return pick(2) ? Json(nullptr) : Json(pick(2) == 1);
-      case 4: {
-        Json array = Json::array();
-        for (std::uint32_t n = pick(4); n > 0; --n) array.push_back(random_value(depth + 1));
-        return array;
-      }
-      default: {
-        Json object = Json::object();
-        for (std::uint32_t n = pick(4); n > 0; --n) object[random_string()] = random_value(depth + 1);
-        return object;
-      }
-    }
-  };
-  std::vector<Json> values;
-  for (int i = 0; i < 400; ++i) values.push_back(random_value(0));
-  return values;
-}
-
 // An answer the shell serialized itself is made into a script without being read back; the
 // script must be the very one that reading it back gives, on every route.
 TEST(MessageAnswer, ShellSerializedAnswerGivesTheSameScriptAsReadingItBack) {
-  std::vector<Json> values = tricky_values();
-  for (auto& value : random_values()) values.push_back(std::move(value));
+  std::vector<Json> values = test::tricky_json_values();
+  for (auto& value : test::random_json_values()) values.push_back(std::move(value));
   for (const Json& value : values) {
     const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     SCOPED_TRACE(text.substr(0, 60));

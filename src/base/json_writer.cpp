@@ -1,0 +1,170 @@
+#include "base/json_writer.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "base/json_string_bytes.hpp"
+#include "base/unicode.hpp"
+
+namespace orlith {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Strings at least this long make room for themselves first: one allocation for a long text.
+constexpr std::size_t kReserveFrom = 256;
+
+class JsonTextWriter {
+ public:
+  JsonTextWriter(std::string& out, JsonTextForm form)
+      : m_out(out), m_script_safe(form == JsonTextForm::ScriptSafe) {}
+
+  void value(const Json& value) {
+    switch (value.type()) {
+      case Json::value_t::object: {
+        const auto& members = value.get_ref<const Json::object_t&>();
+        m_out += '{';
+        bool first = true;
+        for (const auto& [key, member] : members) {
+          if (!first) m_out += ',';
+          first = false;
+          if (!string(key)) library_text(Json(key));
+          m_out += ':';
+          this->value(member);
+        }
+        m_out += '}';
+        return;
+      }
+      case Json::value_t::array: {
+        m_out += '[';
+        bool first = true;
+        for (const auto& item : value.get_ref<const Json::array_t&>()) {
+          if (!first) m_out += ',';
+          first = false;
+          this->value(item);
+        }
+        m_out += ']';
+        return;
+      }
+      case Json::value_t::string:
+        if (!string(value.get_ref<const std::string&>())) library_text(value);
+        return;
+      case Json::value_t::null: m_out += "null"; return;
+      case Json::value_t::boolean: m_out += value.get<bool>() ? "true" : "false"; return;
+      case Json::value_t::number_integer: integer(value.get<Json::number_integer_t>()); return;
+      case Json::value_t::number_unsigned: integer(value.get<Json::number_unsigned_t>()); return;
+      default: library_text(value); return;  // floats, binary values
+    }
+  }
+
+ private:
+  template <class Integer>
+  void integer(Integer number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    m_out.append(digits, static_cast<std::size_t>(end - digits));
+  }
+
+  void library_text(const Json& value) {
+    const std::string text = value.dump(-1, ' ', m_script_safe, Json::error_handler_t::replace);
+    if (!m_script_safe) {
+      m_out += text;
+      return;
+    }
+    for (char c : text) {
+      if (c == '<') m_out += "\\u003c";
+      else m_out += c;
+    }
+  }
+
+  void unicode_escape(std::uint32_t unit) {
+    const char escape[] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
+                           kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+    m_out.append(escape, sizeof escape);
+  }
+
+  bool is_special(unsigned char byte) const {
+    return byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80 ||
+           (m_script_safe && (byte == '<' || byte == 0x7F));
+  }
+
+  std::uint64_t special_bytes(std::uint64_t word) const {
+    std::uint64_t marks = json_bytes::special_bytes(word);
+    if (m_script_safe) marks |= json_bytes::bytes_equal(word, '<') | json_bytes::bytes_equal(word, 0x7F);
+    return marks;
+  }
+
+  // The quoted string; false, with nothing written, when it holds broken UTF-8 (the library's
+  // replacement rules then apply).
+  bool string(std::string_view text) {
+    const std::size_t mark = m_out.size();
+    if (text.size() >= kReserveFrom) m_out.reserve(mark + text.size() + 2);
+    m_out += '"';
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const char* run = at;
+    while (true) {
+      at = json_bytes::skip_unmarked(at, end, [this](std::uint64_t word) { return special_bytes(word); });
+      while (at < end && !is_special(static_cast<unsigned char>(*at))) ++at;
+      m_out.append(run, static_cast<std::size_t>(at - run));
+      if (at == end) break;
+      const auto byte = static_cast<unsigned char>(*at);
+      if (byte < 0x80) {
+        escape_ascii(byte);
+        run = ++at;
+        continue;
+      }
+      std::size_t length = 0;
+      const auto code_point = next_code_point(std::string_view(at, static_cast<std::size_t>(end - at)), length);
+      if (!code_point) {
+        m_out.resize(mark);
+        return false;
+      }
+      if (m_script_safe) {
+        if (*code_point < 0x10000) {
+          unicode_escape(*code_point);
+        } else {
+          unicode_escape(0xD800 + ((*code_point - 0x10000) >> 10));
+          unicode_escape(0xDC00 + ((*code_point - 0x10000) & 0x3FF));
+        }
+        run = at + length;
+      } else {
+        run = at;  // valid UTF-8 stays as it is
+      }
+      at += length;
+    }
+    m_out += '"';
+    return true;
+  }
+
+  void escape_ascii(unsigned char byte) {
+    switch (byte) {
+      case '"': m_out += "\\\""; return;
+      case '\\': m_out += "\\\\"; return;
+      case '\b': m_out += "\\b"; return;
+      case '\f': m_out += "\\f"; return;
+      case '\n': m_out += "\\n"; return;
+      case '\r': m_out += "\\r"; return;
+      case '\t': m_out += "\\t"; return;
+      default: unicode_escape(byte); return;  // other control characters, "<" and DEL
+    }
+  }
+
+  std::string& m_out;
+  bool m_script_safe;
+};
+
+}  // namespace
+
+void append_json(std::string& out, const Json& value, JsonTextForm form) {
+  JsonTextWriter(out, form).value(value);
+}
+
+std::string write_json(const Json& value, JsonTextForm form) {
+  std::string out;
+  append_json(out, value, form);
+  return out;
+}
+
+}  // namespace orlith
