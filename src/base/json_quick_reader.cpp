@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "base/json_string_bytes.hpp"
+#include "base/byte_words.hpp"
 #include "base/unicode.hpp"
 
 namespace orlith {
@@ -163,7 +163,7 @@ class QuickReader {
   bool read_string(std::string& out) {
     const char* run = m_at;
     while (true) {
-      m_at = json_bytes::skip_unmarked(m_at, m_end, json_bytes::special_bytes);
+      m_at = byte_words::skip_unmarked(m_at, m_end, byte_words::json_string_specials);
       while (m_at < m_end && kPlainByte[static_cast<unsigned char>(*m_at)]) ++m_at;
       if (m_at == m_end) return false;
       const auto byte = static_cast<unsigned char>(*m_at);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/json_string_bytes.hpp"
+#include "base/byte_words.hpp"
 #include "base/unicode.hpp"
 
 namespace orlith {
@@ -90,8 +90,8 @@ class JsonTextWriter {
   }
 
   std::uint64_t special_bytes(std::uint64_t word) const {
-    std::uint64_t marks = json_bytes::special_bytes(word);
-    if (m_script_safe) marks |= json_bytes::bytes_equal(word, '<') | json_bytes::bytes_equal(word, 0x7F);
+    std::uint64_t marks = byte_words::json_string_specials(word);
+    if (m_script_safe) marks |= byte_words::bytes_equal(word, '<') | byte_words::bytes_equal(word, 0x7F);
     return marks;
   }
 
@@ -105,7 +105,7 @@ class JsonTextWriter {
     const char* const end = at + text.size();
     const char* run = at;
     while (true) {
-      at = json_bytes::skip_unmarked(at, end, [this](std::uint64_t word) { return special_bytes(word); });
+      at = byte_words::skip_unmarked(at, end, [this](std::uint64_t word) { return special_bytes(word); });
       while (at < end && !is_special(static_cast<unsigned char>(*at))) ++at;
       m_out.append(run, static_cast<std::size_t>(at - run));
       if (at == end) break;

@@ -1,5 +1,6 @@
 #include "bridge/event_bus.hpp"
 
+#include "base/json_writer.hpp"
 #include "bridge/script_text.hpp"
 
 namespace orlith {
@@ -27,15 +28,17 @@ std::string event_delivery_script(const std::string& event, const Json& payload,
                                   const std::vector<std::uint32_t>& ids) {
   // The name is written as it is: validation leaves only letters, digits, '-', '/', ':' and
   // '_', none of which can end a single-quoted literal.
-  std::string list = "[";
+  // Built in place: the payload can be megabytes.
+  std::string script = "(function () { const fn = window.__internal_unstable_listeners_function_id__; "
+                       "if (fn) { fn({event: '" + event + "', payload: ";
+  append_json(script, payload, JsonTextForm::ScriptSafe);
+  script += "}, [";
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i) list += ",";
-    list += std::to_string(ids[i]);
+    if (i) script += ",";
+    script += std::to_string(ids[i]);
   }
-  list += "]";
-  return "(function () { const fn = window.__internal_unstable_listeners_function_id__; "
-         "if (fn) { fn({event: '" + event + "', payload: " + script_safe_json(payload) + "}, " +
-         list + ") } })()";
+  script += "]) } })()";
+  return script;
 }
 
 EventBus::EventBus(PageScripts& scripts, std::function<std::vector<std::string>()> open_webviews)

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "base/json_string_bytes.hpp"
+#include "base/byte_words.hpp"
 #include "base/json_writer.hpp"
 #include "bridge/delivery_scripts.hpp"
 #include "bridge/page_json.hpp"
@@ -84,9 +84,9 @@ bool append_script_safe_serialized_json(std::string_view text, std::string& out)
       // Runs of string text that need nothing are passed over eight bytes at a time.
       const char* const at = text.data() + i;
       i += static_cast<std::size_t>(
-          json_bytes::skip_unmarked(at, text.data() + text.size(), [](std::uint64_t word) {
-            return json_bytes::special_bytes(word) | json_bytes::bytes_equal(word, '<') |
-                   json_bytes::bytes_equal(word, 0x7F);
+          byte_words::skip_unmarked(at, text.data() + text.size(), [](std::uint64_t word) {
+            return byte_words::json_string_specials(word) | byte_words::bytes_equal(word, '<') |
+                   byte_words::bytes_equal(word, 0x7F);
           }) - at);
       if (i == text.size()) break;
     }

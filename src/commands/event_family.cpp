@@ -27,9 +27,11 @@ Result<EventTarget> read_target(const CommandArgs& args) {
   return target;
 }
 
-Json read_payload(const CommandArgs& args) {
+// The payload where the call holds it (it can be megabytes: it is not copied), or null.
+const Json& read_payload(const CommandArgs& args) {
+  static const Json kNone;
   auto payload = args.optional_value("payload");
-  return payload && *payload ? **payload : Json();
+  return payload && *payload ? **payload : kNone;
 }
 
 }  // namespace
@@ -74,7 +76,7 @@ Result<Json> EventFamily::run(const Invocation& call) {
     return Json(*id);
   }
 
-  Json payload = read_payload(args);
+  const Json& payload = read_payload(args);
   Result<void> sent;
   if (call.command == "emit") {
     sent = ask_ui_thread_for(loop, [&] { return bus.emit(*event, payload); });

@@ -1,7 +1,8 @@
 #include "commands/path/path_rules.hpp"
 
 #include <algorithm>
-#include <array>
+
+#include "base/byte_words.hpp"
 
 namespace orlith {
 namespace {
@@ -19,6 +20,32 @@ std::optional<std::string_view> file_name(const PathParts& parts) {
   return last;
 }
 
+// A style's separators (one or two characters), tested without a virtual call per character
+// and, over long names, eight bytes at a time.
+class SeparatorSet {
+ public:
+  explicit SeparatorSet(std::string_view separators)
+      : m_first(separators.front()), m_second(separators.back()) {}
+
+  bool contains(char c) const { return c == m_first || c == m_second; }
+
+  // The place of the first separator at or after `from`, or the path's length.
+  std::size_t next(std::string_view path, std::size_t from) const {
+    const char* const begin = path.data();
+    const char* const end = begin + path.size();
+    const char* at = byte_words::skip_unmarked(begin + from, end, [this](std::uint64_t word) {
+      return byte_words::bytes_equal(word, static_cast<unsigned char>(m_first)) |
+             byte_words::bytes_equal(word, static_cast<unsigned char>(m_second));
+    });
+    while (at < end && !contains(*at)) ++at;
+    return static_cast<std::size_t>(at - begin);
+  }
+
+ private:
+  char m_first;
+  char m_second;
+};
+
 }  // namespace
 
 PathParts PathRules::parse(std::string_view path) const {
@@ -27,14 +54,11 @@ PathParts PathRules::parse(std::string_view path) const {
   std::size_t i = parts.prefix.length;
   parts.root = i < path.size() && is_separator(path[i]);
   const bool keep_leading_dot = parts.prefix.length == 0 && !parts.root;
-  // A table, so that a long path is scanned without a call per character.
-  std::array<bool, 256> is_sep{};
-  for (const char c : separators()) is_sep[static_cast<unsigned char>(c)] = true;
-  const auto separator_at = [&](std::size_t at) { return is_sep[static_cast<unsigned char>(path[at])]; };
+  const SeparatorSet separators(this->separators());
   while (i < path.size()) {
-    while (i < path.size() && separator_at(i)) ++i;
+    while (i < path.size() && separators.contains(path[i])) ++i;
     const std::size_t start = i;
-    while (i < path.size() && !separator_at(i)) ++i;
+    i = separators.next(path, i);
     const std::string_view component = path.substr(start, i - start);
     if (component.empty()) continue;
     if (component == "." && !(keep_leading_dot && parts.components.empty())) continue;
@@ -44,14 +68,15 @@ PathParts PathRules::parse(std::string_view path) const {
 }
 
 std::string PathRules::write(const PathParts& parts) const {
+  const char separator = sep();
   std::size_t length = parts.prefix.text.size() + 1;
   for (const std::string_view component : parts.components) length += component.size() + 1;
   std::string out;
   out.reserve(length);
   out.append(parts.prefix.text);
-  if (parts.root) out += sep();
+  if (parts.root) out += separator;
   for (std::size_t i = 0; i < parts.components.size(); ++i) {
-    if (i > 0) out += sep();
+    if (i > 0) out += separator;
     out += parts.components[i];
   }
   return out;

@@ -8,16 +8,24 @@ namespace orlith::gtk {
 namespace {
 
 std::string read_body(GInputStream* stream) {
-  std::string body;
-  if (!stream) return body;
-  // WebKit hands the body over from memory, so reading it here does not wait on anything.
+  if (!stream) return {};
+  // WebKit hands the body over from memory, so reading it here does not wait on anything. The
+  // stream does not tell its length: a body that fits the first chunk is copied once, a longer
+  // one is read on straight into the string, which doubles as it fills.
   char chunk[16384];
+  gsize read = 0;
+  if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &read, nullptr, nullptr)) return {};
+  std::string body(chunk, read);
+  if (read < sizeof chunk) return body;
+  std::size_t filled = body.size();
   while (true) {
-    gsize read = 0;
-    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &read, nullptr, nullptr)) break;
-    body.append(chunk, read);
-    if (read < sizeof chunk) break;
+    body.resize(body.size() * 2);
+    if (!g_input_stream_read_all(stream, body.data() + filled, body.size() - filled, &read, nullptr, nullptr))
+      break;
+    filled += read;
+    if (filled < body.size()) break;
   }
+  body.resize(filled);
   return body;
 }
 

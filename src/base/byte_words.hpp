@@ -1,12 +1,12 @@
 #pragma once
-// What the quick JSON reader and writer ask of a string's bytes, eight at a time. Each test sets
-// the high bit of every byte it matches; a borrow can only mark a byte above one that already
-// matched, so the answer for the word as a whole ("does any byte match?") is exact.
+// Bytes looked at eight at a time, for scanning long texts (JSON strings, paths) without a step
+// per byte. Each test sets the high bit of every byte it matches; a borrow can only mark a byte
+// above one that already matched, so the lowest mark, and whether there is one, are exact.
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-namespace orlith::json_bytes {
+namespace orlith::byte_words {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
@@ -23,9 +23,9 @@ inline std::uint64_t bytes_equal(std::uint64_t word, unsigned char c) {
   return (diff - kOnes) & ~diff;
 }
 
-// Bytes that must be looked at in any JSON string: the quote, the backslash, control characters
-// and everything outside ASCII.
-inline std::uint64_t special_bytes(std::uint64_t word) {
+// Bytes that a JSON string cannot hold as they are, or that need a closer look: the quote, the
+// backslash, control characters and everything outside ASCII.
+inline std::uint64_t json_string_specials(std::uint64_t word) {
   return bytes_equal(word, '"') | bytes_equal(word, '\\') | (word - kOnes * 0x20) | word;
 }
 
@@ -47,4 +47,4 @@ const char* skip_unmarked(const char* at, const char* end, MarksOf&& marks_of) {
   return at;
 }
 
-}  // namespace orlith::json_bytes
+}  // namespace orlith::byte_words
