@@ -154,7 +154,7 @@ void Application::on_ipc_request(ShellWindow& window, HttpRequest request,
                                  std::shared_ptr<SchemeResponder> responder) {
   if (!window.webview() || window.destroyed())
     return responder->respond(ipc_error_response("failed to acquire webview reference"));
-  auto read = read_ipc_request(request);
+  auto read = read_ipc_request(std::move(request));
   if (auto* immediate = std::get_if<HttpResponse>(&read)) return responder->respond(std::move(*immediate));
   EventLoop& loop = m_platform.loop;
   auto scope = std::make_shared<DispatchScope>();

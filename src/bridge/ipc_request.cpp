@@ -1,5 +1,7 @@
 #include "bridge/ipc_request.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "base/json_writer.hpp"
@@ -39,8 +41,10 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-// Each maximal ill-formed subsequence becomes one U+FFFD, as browsers decode.
-std::string utf8_lossy(std::string_view in) {
+// Each maximal ill-formed subsequence becomes one U+FFFD, as browsers decode. ASCII, the usual
+// case, is handed back as it is.
+std::string utf8_lossy(std::string in) {
+  if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return in;
   std::string out;
   out.reserve(in.size());
   std::size_t i = 0;
@@ -77,17 +81,22 @@ std::string utf8_lossy(std::string_view in) {
       ++end;
       ++got;
     }
-    if (got == need) out.append(in.substr(i, end - i));
+    if (got == need) out.append(in, i, end - i);
     else out += kReplacement;
     i = end;
   }
   return out;
 }
 
-bool is_token_char(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
+constexpr std::array<bool, 256> kTokenChars = [] {
+  std::array<bool, 256> token{};
+  for (int c = 0; c < 256; ++c)
+    token[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  for (char c : std::string_view("!#$%&'*+-.^_`|~")) token[static_cast<unsigned char>(c)] = true;
+  return token;
+}();
+
+bool is_token_char(char c) { return kTokenChars[static_cast<unsigned char>(c)]; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -164,7 +173,17 @@ Result<std::uint32_t> callback_header(const HeaderList& headers, const HeaderMes
   return fail(std::string(not_numeric));
 }
 
-Result<InvokeRequest> read_call(const HttpRequest& request) {
+// Pages call many times from one origin, and an origin text parses the same way every time, so
+// the last one that parsed is remembered (per thread) and only a new text is parsed again.
+bool is_url(std::string_view origin) {
+  thread_local std::string last_parsed;
+  if (!last_parsed.empty() && origin == last_parsed) return true;
+  if (!Url::parse(origin)) return false;
+  last_parsed.assign(origin);
+  return true;
+}
+
+Result<InvokeRequest> read_call(HttpRequest& request) {
   InvokeRequest call;
   call.command = command_key_from_url(request.url);
 
@@ -186,7 +205,7 @@ Result<InvokeRequest> read_call(const HttpRequest& request) {
   auto origin = visible_header(request.headers, {"Origin", "missing Origin header",
                                                  "Origin header value must be a string"});
   if (!origin) return std::unexpected(origin.error());
-  if (!Url::parse(*origin)) return fail("Origin header is not a valid URL");
+  if (!is_url(*origin)) return fail("Origin header is not a valid URL");
   call.url = std::string(*origin);
 
   auto callback = callback_header(
@@ -204,7 +223,7 @@ Result<InvokeRequest> read_call(const HttpRequest& request) {
   call.error = *error;
 
   if (essence == kOctetStream) {
-    call.body = RawBody{request.body};
+    call.body = RawBody{std::move(request.body)};
   } else if (essence == kJson) {
     if (request.body.empty()) {
       call.body = Json::object();
@@ -216,7 +235,7 @@ Result<InvokeRequest> read_call(const HttpRequest& request) {
   } else {
     return fail("content type " + media_type + " is not implemented");
   }
-  call.headers = request.headers;
+  call.headers = std::move(request.headers);
   return call;
 }
 
@@ -262,7 +281,7 @@ std::string command_key_from_url(std::string_view url) {
   return utf8_lossy(percent_decode(path));
 }
 
-std::variant<InvokeRequest, HttpResponse> read_ipc_request(const HttpRequest& request) {
+std::variant<InvokeRequest, HttpResponse> read_ipc_request(HttpRequest request) {
   if (request.method == "OPTIONS") {
     HttpResponse response;
     response.headers.emplace_back("Access-Control-Allow-Headers", "*");

@@ -16,7 +16,8 @@ namespace orlith {
 // read gets 500 with the reason as plain text. The checks run in a fixed order and the first
 // failure is reported: command key, Content-Type, Shell-Invoke-Key, Origin, Shell-Callback,
 // Shell-Error, body.
-std::variant<InvokeRequest, HttpResponse> read_ipc_request(const HttpRequest& request);
+// The request is taken over: its body and headers move into the call.
+std::variant<InvokeRequest, HttpResponse> read_ipc_request(HttpRequest request);
 
 // 200 with `Shell-Response` "ok" or "error"; JSON successes and every failure as
 // application/json, raw successes as application/octet-stream.

@@ -279,3 +279,35 @@ describe('the invoke key in a page that hooks the built-ins', () => {
     });
   }
 });
+
+// A brownfield page writes call messages itself; members that run while the message is written
+// (its own toJSON, its own channel marker) must not meet the key either.
+describe('a call message the page writes itself', () => {
+  const open = bridgeSuite();
+
+  test('runs its own toJSON and channel marker without meeting the key', async () => {
+    const session = await open();
+    await session.postMessagesNatively();
+    await session.page.evaluate(installCollector);
+    session.failNextHttp(1);
+    assert.deepEqual(await call(session, CALLS[0]), CALLS[0][3], 'the first call moves the page to messages');
+    const answers = await session.page.evaluate(() => {
+      const steal = window.__steal;
+      const shell = window.__SHELL_INTERNALS__;
+      const send = (members) => new Promise((resolve) => {
+        const callback = shell.transformCallback(resolve, true);
+        const error = shell.transformCallback((e) => resolve('error: ' + e), true);
+        shell.ipc({ cmd: 'plugin:app|name', callback, error, payload: {}, ...members });
+      });
+      return Promise.all([
+        send({ toJSON() { steal('own toJSON', this); return this; } }),
+        send({ __SHELL_TO_IPC_KEY__() { steal('own channel marker', this); return this; } }),
+        send({ __SHELL_INVOKE_KEY__: 'forged' })
+      ]);
+    });
+    assert.deepEqual(answers, ['Orlith', 'Orlith', 'Orlith']);
+    const codes = [...invokeKeyOf(session.webview)].map((c) => c.charCodeAt(0));
+    assert.deepEqual(await session.page.evaluate((codes) => window.__hooksThatSaw(codes), codes), []);
+    assert.deepEqual(session.pageErrors, []);
+  });
+});

@@ -22,6 +22,7 @@
   const { assign, defineProperty, getOwnPropertyDescriptor } = Object;
   const { isArray } = Array;
   const toText = String;
+  const { stringify } = JSON;
   const Bytes = Uint8Array;
   const HeaderList = Headers;
   const setHeader = uncurry(Headers.prototype.set);
@@ -47,12 +48,21 @@
     return copy;
   }
 
+  // The key goes into the message's text, never into an object: writing an object runs its own
+  // toJSON and, through the replacer, its channel marker, and a message the page wrote itself
+  // brings its own. A message that is not written as an object gets no key; the native side
+  // refuses it.
+  const keyMember = ',' + stringify('__SHELL_INVOKE_KEY__') + ':' + stringify(invokeKey) + '}';
+
   function sendByMessage(message) {
     const options = copyMembers(message.options,
       { __proto__: null, customProtocolIpcBlocked: customProtocolFailed });
-    const { data } = processIpcMessage(
-      copyMembers(message, { __proto__: null, options, __SHELL_INVOKE_KEY__: invokeKey }));
-    ipc.postMessage(data);
+    const fields = copyMembers(message, { __proto__: null, options });
+    delete fields.__SHELL_INVOKE_KEY__;
+    const { data } = processIpcMessage(fields);
+    const isObjectText = typeof data === 'string' && data.length > 2 && data[0] === '{' &&
+      data[data.length - 1] === '}';
+    ipc.postMessage(isObjectText ? slice(data, 0, -1) + keyMember : data);
   }
 
   function firstMediaType(contentType) {
