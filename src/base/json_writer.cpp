@@ -161,6 +161,25 @@ void append_json(std::string& out, const Json& value, JsonTextForm form) {
   JsonTextWriter(out, form).value(value);
 }
 
+void append_byte_numbers(std::string& out, std::string_view bytes) {
+  // At most four characters a byte ("255,"), so room is made once.
+  out.reserve(out.size() + bytes.size() * 4);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out += ',';
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 100) out += static_cast<char>('0' + byte / 100);
+    if (byte >= 10) out += static_cast<char>('0' + byte / 10 % 10);
+    out += static_cast<char>('0' + byte % 10);
+  }
+}
+
+std::string byte_list_json(std::string_view bytes) {
+  std::string out = "[";
+  append_byte_numbers(out, bytes);
+  out += ']';
+  return out;
+}
+
 std::string write_json(const Json& value, JsonTextForm form) {
   std::string out;
   append_json(out, value, form);

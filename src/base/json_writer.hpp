@@ -4,6 +4,7 @@
 // UTF-8 replaced. Strings with broken UTF-8, floats and the library's own value kinds are handed
 // to the library itself, so its rules for those stay the only ones.
 #include <string>
+#include <string_view>
 
 #include "base/json.hpp"
 
@@ -20,5 +21,11 @@ enum class JsonTextForm {
 std::string write_json(const Json& value, JsonTextForm form);
 // Appends the text to `out`.
 void append_json(std::string& out, const Json& value, JsonTextForm form);
+
+// The JSON text of a list of numbers, one per byte ("[0,255,7]"): what a value of those bytes
+// writes as, in either form.
+std::string byte_list_json(std::string_view bytes);
+// The numbers alone, comma-separated, appended to `out` ("0,255,7").
+void append_byte_numbers(std::string& out, std::string_view bytes);
 
 }  // namespace orlith

@@ -1,5 +1,6 @@
 #include "bridge/delivery_scripts.hpp"
 
+#include "base/json_writer.hpp"
 #include "bridge/bridge_scripts.hpp"
 
 namespace orlith {
@@ -18,10 +19,7 @@ std::string run_callback_script(std::uint32_t callback_id, std::string_view valu
 
 std::string array_buffer_expression(std::string_view bytes) {
   std::string out = "new Uint8Array([";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) out += ',';
-    out += std::to_string(static_cast<unsigned char>(bytes[i]));
-  }
+  append_byte_numbers(out, bytes);
   out += "]).buffer";
   return out;
 }

@@ -18,31 +18,49 @@ bool is_structured(std::string_view json_text) {
   return !json_text.empty() && (json_text.front() == '{' || json_text.front() == '[');
 }
 
-// Calls `write(piece)` for every byte or escape of the literal's content, so that its length can
-// be known before it is built.
+// Bytes of a literal's content that may need an escape: those JSON strings mark (which include
+// the backslash and everything outside ASCII, for the line and paragraph separators), the single
+// quote, "<" and DEL.
+std::uint64_t literal_marks(std::uint64_t word) {
+  return byte_words::json_string_specials(word) | byte_words::bytes_equal(word, '\'') |
+         byte_words::bytes_equal(word, '<') | byte_words::bytes_equal(word, 0x7F);
+}
+
+// Calls `write(piece)` for every run of bytes kept as they are and every escape of the literal's
+// content, so that its length can be known before it is built.
 template <class Write>
 void escape_literal(std::string_view text, Write&& write) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t run = 0;  // bytes from here on are not written yet
+  std::size_t i = 0;
+  const auto flush = [&] {
+    if (i > run) write(text.substr(run, i - run));
+  };
+  while (i < text.size()) {
+    i = static_cast<std::size_t>(byte_words::skip_unmarked(text.data() + i, text.data() + text.size(), literal_marks) -
+                                 text.data());
+    if (i == text.size()) break;
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      write("\\\\");
-    } else if (c == '\'') {
-      write("\\'");
+    if (c == '\\' || c == '\'') {
+      flush();
+      write(c == '\\' ? "\\\\" : "\\'");
     } else if (c == '<' || byte < 0x20 || byte == 0x7F) {
+      flush();
       const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
       write(std::string_view(escape, sizeof escape));
-    } else if (text.substr(i, 3) == kLineSeparator) {
-      write("\\u2028");
-      i += 2;
-    } else if (text.substr(i, 3) == kParagraphSeparator) {
-      write("\\u2029");
+    } else if (text.substr(i, 3) == kLineSeparator || text.substr(i, 3) == kParagraphSeparator) {
+      flush();
+      write(text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
       i += 2;
     } else {
-      write(std::string_view(&text[i], 1));
+      ++i;  // kept as it is, in the run
+      continue;
     }
+    run = ++i;
   }
+  i = text.size();
+  flush();
 }
 
 std::size_t literal_length(std::string_view text) {
@@ -51,13 +69,25 @@ std::size_t literal_length(std::string_view text) {
   return length;
 }
 
-// A value written into the script: plain JSON, or for a long object or array the page's JSON
-// parser over a literal. `text_size` is the size of the value's JSON text as answered.
-std::string value_expression(std::string safe_json, std::size_t text_size) {
-  if (text_size > kMaxLiteralJson && is_structured(safe_json) &&
-      literal_length(safe_json) < kMaxJsonParseLiteral)
-    return json_parse_expression(safe_json);
-  return safe_json;
+// runCallback(id, <value>) for the value whose script-safe JSON text is `safe_json`: the value as
+// plain JSON, or for a long object or array the page's JSON parser over a literal, written
+// straight into the script. `text_size` is the size of the value's JSON text as answered.
+std::string value_callback_script(std::uint32_t callback, std::string_view safe_json, std::size_t text_size) {
+  std::string script = run_callback_opening(callback);
+  const std::size_t literal = text_size > kMaxLiteralJson && is_structured(safe_json)
+                                  ? literal_length(safe_json)
+                                  : kMaxJsonParseLiteral;
+  if (literal < kMaxJsonParseLiteral) {
+    script.reserve(script.size() + literal + 16);
+    script += "JSON.parse('";
+    escape_literal(safe_json, [&](std::string_view piece) { script += piece; });
+    script += "')";
+  } else {
+    script.reserve(script.size() + safe_json.size() + 1);
+    script += safe_json;
+  }
+  script += ')';
+  return script;
 }
 
 // script_safe_json of the value whose text the serializer wrote, made in one pass over that
@@ -172,7 +202,7 @@ std::string message_answer_script(InvokeAnswer answer, std::uint32_t callback,
   if (const auto* failure = std::get_if<Failure>(&answer)) {
     const std::size_t text_size =
         write_json(failure->value, JsonTextForm::Compact).size();
-    return run_callback_script(error, value_expression(script_safe_json(failure->value), text_size));
+    return value_callback_script(error, script_safe_json(failure->value), text_size);
   }
   if (auto* json = std::get_if<JsonSuccess>(&answer)) {
     const std::string& text = json->json_text;
@@ -191,12 +221,12 @@ std::string message_answer_script(InvokeAnswer answer, std::uint32_t callback,
       }
     } else if (json->serialized_by_shell) {
       if (auto safe = script_safe_serialized_json(text))
-        return run_callback_script(callback, value_expression(std::move(*safe), text.size()));
+        return value_callback_script(callback, *safe, text.size());
     }
     // Read back and written anew: text from elsewhere need not be safe for script text.
     auto value = parse_page_json(text);
     if (!value) return failure_script(error, value.error().message);
-    return run_callback_script(callback, value_expression(script_safe_json(*value), text.size()));
+    return value_callback_script(callback, script_safe_json(*value), text.size());
   }
   std::string& bytes = std::get<RawSuccess>(answer).bytes;
   if (channel_allowed) {
@@ -206,14 +236,8 @@ std::string message_answer_script(InvokeAnswer answer, std::uint32_t callback,
     if (!id) return failure_script(error, id.error().message);
     return fetch_then_callback_script(*id, callback, "response");
   }
-  std::string numbers = "[";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) numbers += ',';
-    numbers += std::to_string(static_cast<unsigned char>(bytes[i]));
-  }
-  numbers += ']';
-  const std::size_t text_size = numbers.size();
-  return run_callback_script(callback, value_expression(std::move(numbers), text_size));
+  const std::string numbers = byte_list_json(bytes);
+  return value_callback_script(callback, numbers, numbers.size());
 }
 
 }  // namespace orlith

@@ -28,6 +28,10 @@ void Resolver::resolve(const Json& value) {
   m_state->answer(JsonSuccess{write_json(value, JsonTextForm::Compact), true});
 }
 
+void Resolver::resolve_written(std::string json_text) {
+  m_state->answer(JsonSuccess{std::move(json_text), true});
+}
+
 void Resolver::resolve_raw(std::string bytes) { m_state->answer(RawSuccess{std::move(bytes)}); }
 
 void Resolver::reject(const Json& value) { m_state->answer(Failure{value}); }

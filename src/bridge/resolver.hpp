@@ -16,6 +16,9 @@ class Resolver {
   explicit Resolver(std::function<void(InvokeAnswer)> deliver);
 
   void resolve(const Json& value);
+  // Resolves with JSON text the shell wrote itself, as write_json writes a value (compact, each
+  // key once, valid UTF-8).
+  void resolve_written(std::string json_text);
   void resolve_raw(std::string bytes);
   void reject(const Json& value);
   void answer(InvokeAnswer answer);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "acl/command_route.hpp"
+#include "base/json_writer.hpp"
 #include "bridge/command_args.hpp"
 #include "commands/builtin_families.hpp"
 #include "commands/image/image.hpp"
@@ -20,16 +21,20 @@ class ImageFamily final : public CommandFamily {
 
  private:
   using Handler = Result<Json> (ImageFamily::*)(const Invocation&, const CommandArgs&) const;
+  // For answers of many values, written as JSON text straight away: a value of a million numbers
+  // costs more to build than to send.
+  using TextHandler = Result<std::string> (ImageFamily::*)(const Invocation&, const CommandArgs&) const;
   struct Command {
     std::string_view name;
-    Handler run;
+    Handler run = nullptr;
+    TextHandler run_as_text = nullptr;
   };
   static const Command* find(std::string_view command);
 
   Result<Json> create(const Invocation& call, const CommandArgs& args) const;
   Result<Json> from_bytes(const Invocation& call, const CommandArgs& args) const;
   Result<Json> from_path(const Invocation& call, const CommandArgs& args) const;
-  Result<Json> rgba(const Invocation& call, const CommandArgs& args) const;
+  Result<std::string> rgba(const Invocation& call, const CommandArgs& args) const;
   Result<Json> size(const Invocation& call, const CommandArgs& args) const;
   // The image under the call's `rid`, from the calling web view's table only.
   Result<std::shared_ptr<Image>> held_image(const Invocation& call, const CommandArgs& args) const;
@@ -42,7 +47,7 @@ const ImageFamily::Command* ImageFamily::find(std::string_view command) {
       {"new", &ImageFamily::create},
       {"from_bytes", &ImageFamily::from_bytes},
       {"from_path", &ImageFamily::from_path},
-      {"rgba", &ImageFamily::rgba},
+      {"rgba", nullptr, &ImageFamily::rgba},
       {"size", &ImageFamily::size},
   }};
   for (const Command& entry : kCommands)
@@ -54,8 +59,12 @@ void ImageFamily::handle(Invocation call, Resolver resolver) {
   const Command* command = find(call.command);
   if (!command) return resolver.reject(Json(Rejection::command_not_found(call.command).message));
   const CommandArgs args(call.command, call.body);
-  auto result = (this->*command->run)(call, args);
-  resolver.settle(result);
+  if (command->run_as_text) {
+    auto text = (this->*command->run_as_text)(call, args);
+    if (!text) return resolver.reject(Json(text.error().message));
+    return resolver.resolve_written(std::move(*text));
+  }
+  resolver.settle((this->*command->run)(call, args));
 }
 
 Result<Json> ImageFamily::create(const Invocation& call, const CommandArgs& args) const {
@@ -88,12 +97,10 @@ Result<std::shared_ptr<Image>> ImageFamily::held_image(const Invocation& call,
   return image;
 }
 
-Result<Json> ImageFamily::rgba(const Invocation& call, const CommandArgs& args) const {
+Result<std::string> ImageFamily::rgba(const Invocation& call, const CommandArgs& args) const {
   auto image = held_image(call, args);
   if (!image) return std::unexpected(image.error());
-  Json bytes = Json::array();
-  for (const char byte : (*image)->rgba) bytes.push_back(static_cast<std::uint8_t>(byte));
-  return bytes;
+  return byte_list_json((*image)->rgba);
 }
 
 Result<Json> ImageFamily::size(const Invocation& call, const CommandArgs& args) const {

@@ -45,6 +45,17 @@ TEST(JsonWriter, WritesWhatTheLibraryWrites) {
   EXPECT_EQ(out, R"(x{"a":"\u003c"})");
 }
 
+TEST(JsonWriter, WritesBytesAsTheListOfTheirNumbers) {
+  std::string bytes;
+  Json numbers = Json::array();
+  for (int byte = 0; byte < 256; ++byte) {
+    bytes += static_cast<char>(byte);
+    numbers.push_back(byte);
+  }
+  EXPECT_EQ(byte_list_json(bytes), numbers.dump());
+  EXPECT_EQ(byte_list_json(""), "[]");
+}
+
 // Where the quick reader gives up, the text is read by the library, so what matters is that it
 // never reads something differently, and that it takes the common cases itself.
 void expect_read_as_library(const std::string& text, bool quick_expected) {
