@@ -9,9 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_quick_reader.hpp"
+#include "base/json_writer.hpp"
 #include "bridge/message_answer.hpp"
 #include "bridge/page_json.hpp"
 #include "bridge/posted_message.hpp"
+#include "json_identity.hpp"
 
 namespace {
 
@@ -19,14 +22,28 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
+// The quick reader, wherever it reads a text at all, must read what the library reads, kinds
+// included; and the shell's writer must write what the library writes, in both forms.
 void check_same_as_library(std::string_view text) {
   const auto ours = orlith::parse_page_json(text);
+  const auto quick = orlith::read_json_quickly(text, orlith::kMaxPageJsonDepth);
   try {
     const orlith::Json theirs = orlith::Json::parse(text);
     check(ours ? ours->dump() == theirs.dump()
                : ours.error().message.starts_with("recursion limit exceeded"));
+    if (quick) check(orlith::test::identical_json(*quick, theirs));
+    for (const bool ascii : {false, true}) {
+      std::string library = theirs.dump(-1, ' ', ascii, orlith::Json::error_handler_t::replace);
+      if (ascii) {
+        std::string escaped;
+        for (char c : library) escaped += c == '<' ? std::string("\\u003c") : std::string(1, c);
+        library = std::move(escaped);
+      }
+      check(orlith::write_json(theirs, ascii ? orlith::JsonTextForm::ScriptSafe : orlith::JsonTextForm::Compact) ==
+            library);
+    }
   } catch (const orlith::Json::exception&) {
-    check(!ours);
+    check(!ours && !quick);
   }
 }
 

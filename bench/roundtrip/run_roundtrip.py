@@ -192,8 +192,8 @@ def main():
     parser.add_argument("--build-dir", type=Path, required=True)
     parser.add_argument("--cases", default=",".join(CASES), help="comma-separated, of " + ", ".join(CASES))
     parser.add_argument("--transports", default=",".join(TRANSPORTS), help="comma-separated, of http, message")
-    parser.add_argument("--rounds", type=int, default=150, help="batches of 50 calls of each kind, small case")
-    parser.add_argument("--large-rounds", type=int, default=30, help="batches of each kind, each large case")
+    parser.add_argument("--rounds", type=int, default=100, help="batches of 200 calls of each kind, small case")
+    parser.add_argument("--large-rounds", type=int, default=60, help="batches of each kind, each large case")
     parser.add_argument("--batch-ms", type=int, default=60,
                         help="a large case's batch holds as many calls as its bare twin makes in this time")
     parser.add_argument("--passes", type=int, default=1,

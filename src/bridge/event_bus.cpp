@@ -28,16 +28,17 @@ std::string event_delivery_script(const std::string& event, const Json& payload,
                                   const std::vector<std::uint32_t>& ids) {
   // The name is written as it is: validation leaves only letters, digits, '-', '/', ':' and
   // '_', none of which can end a single-quoted literal.
-  // Built in place: the payload can be megabytes.
-  std::string script = "(function () { const fn = window.__internal_unstable_listeners_function_id__; "
-                       "if (fn) { fn({event: '" + event + "', payload: ";
+  // Built in place: the payload can be megabytes. It is not put inside a function either: the
+  // engine reads a function's text a second time when the function first runs, which for a long
+  // payload cost milliseconds, more once the page had run many scripts.
+  std::string script = "window.__internal_unstable_listeners_function_id__?.({event: '" + event + "', payload: ";
   append_json(script, payload, JsonTextForm::ScriptSafe);
   script += "}, [";
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i) script += ",";
     script += std::to_string(ids[i]);
   }
-  script += "]) } })()";
+  script += "])";
   return script;
 }
 

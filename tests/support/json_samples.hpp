@@ -19,8 +19,4 @@ std::vector<Json> tricky_json_values();
 // 400 random values over every byte, with a fixed seed so that a failure repeats.
 std::vector<Json> random_json_values();
 
-// The same value in every respect the shell can observe: kinds (a signed and an unsigned 5 are
-// not the same), member order, string bytes, and floats bit for bit.
-bool identical_json(const Json& a, const Json& b);
-
 }  // namespace orlith::test

@@ -15,8 +15,8 @@
   const messages = params.get('csp') === 'block-ipc';
   const standalone = params.get('standalone') === '1';
   const caseNames = (params.get('cases') || 'small,path,event,bytes').split(',');
-  const smallRounds = Number(params.get('rounds') || 150);
-  const largeRounds = Number(params.get('large_rounds') || 30);
+  const smallRounds = Number(params.get('rounds') || 100);
+  const largeRounds = Number(params.get('large_rounds') || 60);
   const batchMs = Number(params.get('batch_ms') || 60);
   const shell = window.__SHELL_INTERNALS__;
   const MiB = 1 << 20;
@@ -100,7 +100,8 @@
       return {
         kinds: [['shell', () => shell.invoke(cmd)], ['bare', bare], ['again', bare], ['minimal', minimal]],
         check: (answer) => expect(answer === 'Orlith', 'unexpected answer ' + answer),
-        rounds: smallRounds, warmup: 20, batch: 50
+        // The engine's clock ticks in whole milliseconds: 200 calls a batch make its steps 5 us.
+        rounds: smallRounds, warmup: 10, batch: 200
       };
     },
 

@@ -13,6 +13,7 @@
 #include "base/json_quick_reader.hpp"
 #include "base/json_writer.hpp"
 #include "bridge/page_json.hpp"
+#include "json_identity.hpp"
 #include "json_samples.hpp"
 
 namespace orlith {
