@@ -119,6 +119,24 @@ void BM_OneMebibytePathOverMessages(benchmark::State& state) {
 }
 BENCHMARK(BM_OneMebibytePathOverMessages)->Unit(benchmark::kMillisecond);
 
+// A 256 x 256 image's bytes over messages: 0.9 MiB of JSON text handed to the page's JSON parser.
+void BM_ImageBytesOverMessages(benchmark::State& state) {
+  BenchShell shell;
+  Json rgba = Json::array();
+  for (int i = 0; i < 256 * 256 * 4; ++i) rgba.push_back((i * 31 + (i >> 9)) & 255);
+  const HttpResponse made = shell.call(
+      shell.request("plugin%3Aimage%7Cnew", Json{{"rgba", rgba}, {"width", 256}, {"height", 256}}.dump()));
+  const std::string message = Json{{"cmd", "plugin:image|rgba"},
+                                   {"callback", 1234567890},
+                                   {"error", 1234567891},
+                                   {"payload", Json::parse("{\"rid\":" + made.body + "}")},
+                                   {"options", {{"customProtocolIpcBlocked", true}}},
+                                   {"__SHELL_INVOKE_KEY__", shell.app->invoke_key()}}
+                                  .dump();
+  for (auto _ : state) benchmark::DoNotOptimize(shell.post(message));
+}
+BENCHMARK(BM_ImageBytesOverMessages)->Unit(benchmark::kMillisecond);
+
 // Counts the scripts instead of running them, so the figure is the shell's own share.
 class CountingScripts final : public PageScripts {
  public:

@@ -163,7 +163,8 @@ class QuickReader {
   bool read_string(std::string& out) {
     const char* run = m_at;
     while (true) {
-      m_at = byte_words::skip_unmarked(m_at, m_end, byte_words::json_string_specials);
+      m_at = byte_words::skip_unmarked(m_at, m_end,
+                                       [](std::uint64_t word) { return byte_words::json_string_specials(word); });
       while (m_at < m_end && kPlainByte[static_cast<unsigned char>(*m_at)]) ++m_at;
       if (m_at == m_end) return false;
       const auto byte = static_cast<unsigned char>(*m_at);

@@ -1,6 +1,8 @@
 #include "base/json_writer.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -162,15 +164,32 @@ void append_json(std::string& out, const Json& value, JsonTextForm form) {
 }
 
 void append_byte_numbers(std::string& out, std::string_view bytes) {
-  // At most four characters a byte ("255,"), so room is made once.
-  out.reserve(out.size() + bytes.size() * 4);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) out += ',';
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte >= 100) out += static_cast<char>('0' + byte / 100);
-    if (byte >= 10) out += static_cast<char>('0' + byte / 10 % 10);
-    out += static_cast<char>('0' + byte % 10);
+  // Each byte's digits and a comma, from a table, into room made once: at most four characters
+  // a byte ("255,").
+  static constexpr auto kNumbers = [] {
+    std::array<std::array<char, 4>, 256> numbers{};
+    for (int byte = 0; byte < 256; ++byte) {
+      auto& entry = numbers[static_cast<std::size_t>(byte)];
+      int length = 0;
+      if (byte >= 100) entry[static_cast<std::size_t>(length++)] = static_cast<char>('0' + byte / 100);
+      if (byte >= 10) entry[static_cast<std::size_t>(length++)] = static_cast<char>('0' + byte / 10 % 10);
+      entry[static_cast<std::size_t>(length++)] = static_cast<char>('0' + byte % 10);
+      entry[3] = static_cast<char>(length);
+    }
+    return numbers;
+  }();
+  if (bytes.empty()) return;
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size() * 4);
+  char* at = out.data() + start;
+  for (const char c : bytes) {
+    const auto& entry = kNumbers[static_cast<unsigned char>(c)];
+    const auto length = static_cast<std::size_t>(entry[3]);
+    std::memcpy(at, entry.data(), 3);
+    at[length] = ',';
+    at += length + 1;
   }
+  out.resize(static_cast<std::size_t>(at - out.data()) - 1);  // without the last comma
 }
 
 std::string byte_list_json(std::string_view bytes) {

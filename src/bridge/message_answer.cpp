@@ -37,8 +37,10 @@ void escape_literal(std::string_view text, Write&& write) {
     if (i > run) write(text.substr(run, i - run));
   };
   while (i < text.size()) {
-    i = static_cast<std::size_t>(byte_words::skip_unmarked(text.data() + i, text.data() + text.size(), literal_marks) -
-                                 text.data());
+    i = static_cast<std::size_t>(
+        byte_words::skip_unmarked(text.data() + i, text.data() + text.size(),
+                                  [](std::uint64_t word) { return literal_marks(word); }) -
+        text.data());
     if (i == text.size()) break;
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
@@ -109,17 +111,26 @@ bool append_script_safe_serialized_json(std::string_view text, std::string& out)
   bool in_string = false;
   bool string_has_replacement = false;
   std::size_t copied = 0;  // text before this has been written out
+  // Runs of text that need nothing are passed over eight bytes at a time: inside strings all
+  // but the specials, "<" and DEL; outside them numbers, separators and literals.
+  const auto string_marks = [](std::uint64_t word) {
+    return byte_words::json_string_specials(word) | byte_words::bytes_equal(word, '<') |
+           byte_words::bytes_equal(word, 0x7F);
+  };
+  const auto structure_marks = [](std::uint64_t word) {
+    // "[" and "{" (and "]" and "}") differ in one bit only.
+    const std::uint64_t folded = word | (byte_words::kOnes * 0x20);
+    return byte_words::bytes_equal(folded, '{') | byte_words::bytes_equal(folded, '}') |
+           byte_words::bytes_equal(word, '"') | byte_words::bytes_equal(word, '<') |
+           byte_words::bytes_equal(word, 0x7F) | word;
+  };
+  const char* const end = text.data() + text.size();
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (in_string) {
-      // Runs of string text that need nothing are passed over eight bytes at a time.
-      const char* const at = text.data() + i;
-      i += static_cast<std::size_t>(
-          byte_words::skip_unmarked(at, text.data() + text.size(), [](std::uint64_t word) {
-            return byte_words::json_string_specials(word) | byte_words::bytes_equal(word, '<') |
-                   byte_words::bytes_equal(word, 0x7F);
-          }) - at);
-      if (i == text.size()) break;
-    }
+    const char* const at = text.data() + i;
+    i += static_cast<std::size_t>(
+        (in_string ? byte_words::skip_unmarked(at, end, string_marks) : byte_words::skip_unmarked(at, end, structure_marks)) -
+        at);
+    if (i == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (!in_string) {
       if (byte == '"') {

@@ -19,7 +19,7 @@
   const ipc = window.ipc;
   const shellInternals = window.__SHELL_INTERNALS__;
   const warn = console.warn.bind(console);
-  const { assign, defineProperty, getOwnPropertyDescriptor } = Object;
+  const { assign, defineProperty, getOwnPropertyDescriptor, hasOwn } = Object;
   const { isArray } = Array;
   const toText = String;
   const { stringify } = JSON;
@@ -41,10 +41,12 @@
   let customProtocolFailed = false;
 
   // Object.assign onto an object without a prototype, so no setter on Object.prototype meets
-  // the copy. On a plain object `__proto__` would have set the prototype, not made a member.
+  // the copy. On a plain object `__proto__` would have set the prototype, not made a member. It
+  // is deleted only where there is one: deleting a member makes every later use of the object
+  // slower in the engine.
   function copyMembers(from, extra) {
     const copy = assign({ __proto__: null }, from, extra);
-    delete copy.__proto__;
+    if (hasOwn(copy, '__proto__')) delete copy.__proto__;
     return copy;
   }
 
