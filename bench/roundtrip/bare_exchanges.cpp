@@ -60,12 +60,15 @@ std::string answer_script(std::string_view id, std::string_view value_expression
   return script;
 }
 
-std::string event_script(std::string_view event_object) {
+// The shape of the shell's delivery script: the receiver called if it exists, with the event
+// object and a list of listener ids. `single` leaves out both, which lets the engine read the
+// script as JSON with padding, a fast path the shell's script cannot take.
+std::string event_script(std::string_view event_object, bool single) {
   std::string script;
-  script.reserve(event_object.size() + 24);
-  script += "window.__bareEvent(";
+  script.reserve(event_object.size() + 32);
+  script += single ? "window.__bareEvent(" : "window.__bareEvent?.(";
   script += event_object;
-  script += ')';
+  script += single ? ")" : ", [0])";
   return script;
 }
 
@@ -104,8 +107,8 @@ RequestExchange BareExchanges::on_request(std::string_view method, std::string_v
     body.resize(span->first + span->second);
     body.erase(0, span->first);
     exchange.answer = json_success(std::move(body));
-  } else if (mode == "event") {
-    exchange.scripts.push_back(event_script(body));
+  } else if (mode == "event" || mode == "event1") {
+    exchange.scripts.push_back(event_script(body, mode == "event1"));
     exchange.answer = json_success("null");
   } else if (mode == "kept") {
     exchange.answer = json_success(m_kept_answer);
@@ -143,8 +146,8 @@ std::optional<std::vector<std::string>> BareExchanges::on_message(std::string_vi
     const auto span = member_value_span(body);
     scripts.push_back(
         answer_script(id, span ? body.substr(span->first, span->second) : std::string_view("undefined")));
-  } else if (mode == "event") {
-    scripts.push_back(event_script(body));
+  } else if (mode == "event" || mode == "event1") {
+    scripts.push_back(event_script(body, mode == "event1"));
     scripts.push_back(answer_script(id, "null"));
   } else if (mode == "kept") {
     scripts.push_back(answer_script(id, m_kept_expression));

@@ -8,13 +8,16 @@
 //   name   the fixed answer "Orlith" (the twin of a small call)
 //   value  the value of the body's one member, e.g. {"path":V} answers V (an echo)
 //   event  the body is an event object: it goes back in a script to the page's
-//          window.__bareEvent, and the answer is null (the twin of an event to the page itself)
+//          window.__bareEvent, and the answer is null (the twin of an event to the page itself).
+//          The script has the shape of the shell's delivery script: window.__bareEvent?.(E, [0])
+//   event1 the same with the one-argument script window.__bareEvent(E), which the engine reads
+//          on its fast path for JSON with padding
 //   kept   the answer the page kept beforehand (the twin of a large answer made by the shell)
 //   keep   keeps the body as that answer; answers null
 //
 // Scheme requests: POST to bare://localhost/<mode>/<anything>, answered the way the shell
 // answers a call (status 200, Shell-Response ok, JSON, the same CORS headers).
-// Posted messages: "bare:<id>:<mode>:<rest>". For value and event the rest is "<envelope>\n<body>",
+// Posted messages: "bare:<id>:<mode>:<rest>". For value and the events the rest is "<envelope>\n<body>",
 // the envelope standing for the call's other members; for name and kept it is the call's whole
 // text, read for nothing. The answer is a script calling window.__bareAnswer(<id>, <value>).
 #include <optional>

@@ -10,8 +10,12 @@ program with no shell code (bare-webkitgtk-roundtrip), as an outside reference.
                      [--rounds N] [--large-rounds N] [--batch-ms T] [--passes N] [--no-standalone]
 
 Cases: small (plugin:app|name), path (1 MiB in and out through plugin:path|normalize), event
-(a 1 MiB plugin:event|emit to the page's own listener), bytes (plugin:image|rgba of a 256 x 256
-image: its 256 KiB of bytes answered as 0.9 MiB of JSON, no command answering with raw bytes). With several passes the shell and the standalone program take turns, pass by pass, and
+(a 1 MiB plugin:event|emit to the page's own listener; its twin's script has the shape of the
+shell's delivery script, a call of the receiver if it exists with the event and a list of ids,
+and a second row compares with a one-argument call, which the engine reads on its fast path for
+JSON with padding), bytes (plugin:image|rgba of a 256 x 256 image: its 256 KiB of bytes answered
+as 0.9 MiB of JSON, no command answering with raw bytes). With several passes the shell and the
+standalone program take turns, pass by pass, and
 their batches are pooled. Prints one table of medians, p99 and ratios, then the figures as
 JSON; exit status 1 when a measurement fails.
 """
@@ -161,6 +165,8 @@ def table_rows(summary, cases, transports):
             twins = [("bare", CASE_TITLES[case])]
             if case == "small":
                 twins.append(("minimal", "small, against the smallest exchange"))
+            if case == "event":
+                twins.append(("single", "event, against a one-argument call"))
             for twin, title in twins:
                 mine, bare = shell["shell"], shell[twin]
                 reference = alone[twin]["median_ms"] if alone else None

@@ -133,10 +133,14 @@
         const event = nextEvent();
         return Promise.all([send(), event]);
       };
-      const bare = withEvent(messages ? () => post('event', envelopeThen(cmd, { event: name, payload }))
-        : () => fetchBare('event', cmd, JSON.stringify({ event: name, payload })));
+      // The twin's script has the delivery script's shape; `single`'s is a one-argument call,
+      // which the engine reads on a fast path of its own.
+      const twin = (mode) => withEvent(messages ? () => post(mode, envelopeThen(cmd, { event: name, payload }))
+        : () => fetchBare(mode, cmd, JSON.stringify({ event: name, payload })));
+      const bare = twin('event');
       return {
-        kinds: [['shell', withEvent(() => shell.invoke(cmd, { event: name, payload }))], ['bare', bare], ['again', bare]],
+        kinds: [['shell', withEvent(() => shell.invoke(cmd, { event: name, payload }))], ['bare', bare], ['again', bare],
+          ['single', twin('event1')]],
         check: ([answer, delivered]) => expect(answer === null && delivered === payload, 'the event came back changed'),
         rounds: largeRounds, warmup: 3
       };
