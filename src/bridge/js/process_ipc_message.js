@@ -1,9 +1,9 @@
 (() => {
   'use strict';
-  // The posted-message sender hands this the whole message, invoke key included, so nothing in
-  // here may hand that object to page code: the built-ins it uses are taken now, before the
-  // page's scripts run, and the sender builds the message without a prototype (no toJSON,
-  // no inherited channel marker to find).
+  // The posted-message sender hands this the whole message but the invoke key, which it adds to
+  // the text afterwards. The built-ins used here are taken now, before the page's scripts run,
+  // and the sender builds the message without a prototype (no inherited toJSON or channel
+  // marker to find), so page code sees only what it gave.
   const uncurry = Function.prototype.bind.bind(Function.prototype.call);
   const isInstance = uncurry(Function.prototype[Symbol.hasInstance]);
   const { stringify } = JSON;
