@@ -60,7 +60,7 @@
     const options = copyMembers(message.options,
       { __proto__: null, customProtocolIpcBlocked: customProtocolFailed });
     const fields = copyMembers(message, { __proto__: null, options });
-    delete fields.__SHELL_INVOKE_KEY__;
+    if (hasOwn(fields, '__SHELL_INVOKE_KEY__')) delete fields.__SHELL_INVOKE_KEY__;
     const { data } = processIpcMessage(fields);
     const isObjectText = typeof data === 'string' && data.length > 2 && data[0] === '{' &&
       data[data.length - 1] === '}';

@@ -26,27 +26,28 @@
   // Whether the replacer below would return every value of `message` as it is: only strings,
   // numbers, booleans and null, in arrays and ordinary objects that have no toJSON and no channel
   // marker, their own or inherited. Anything else (undefined included) is left to the replacer.
+  let budget = 0;
   function isPlain(message) {
-    let budget = plainBudget;
-    const visit = (value, depth) => {
-      if (--budget < 0) return false;
-      if (value === null) return true;
-      const type = typeof value;
-      if (type === 'string' || type === 'number' || type === 'boolean') return true;
-      if (type !== 'object' || depth > plainDepth) return false;
-      const prototype = getPrototypeOf(value);
-      const array = isArray(value);
-      if (array ? prototype !== ArrayPrototype : prototype !== ObjectPrototype && prototype !== null) return false;
-      if ('toJSON' in value || '__SHELL_TO_IPC_KEY__' in value) return false;
-      if (array) {
-        for (let i = 0; i < value.length; i++) if (!visit(value[i], depth + 1)) return false;
-      } else {
-        const names = keys(value);
-        for (let i = 0; i < names.length; i++) if (!visit(value[names[i]], depth + 1)) return false;
-      }
-      return true;
-    };
-    return visit(message, 0);
+    budget = plainBudget;
+    return isPlainValue(message, 0);
+  }
+  function isPlainValue(value, depth) {
+    if (--budget < 0) return false;
+    if (value === null) return true;
+    const type = typeof value;
+    if (type === 'string' || type === 'number' || type === 'boolean') return true;
+    if (type !== 'object' || depth > plainDepth) return false;
+    const prototype = getPrototypeOf(value);
+    const array = isArray(value);
+    if (array ? prototype !== ArrayPrototype : prototype !== ObjectPrototype && prototype !== null) return false;
+    if ('toJSON' in value || '__SHELL_TO_IPC_KEY__' in value) return false;
+    if (array) {
+      for (let i = 0; i < value.length; i++) if (!isPlainValue(value[i], depth + 1)) return false;
+    } else {
+      const names = keys(value);
+      for (let i = 0; i < names.length; i++) if (!isPlainValue(value[names[i]], depth + 1)) return false;
+    }
+    return true;
   }
 
   function replacer(_key, value) {
