@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "base/byte_words.hpp"
+#include "base/hex_digit.hpp"
 #include "base/unicode.hpp"
 
 namespace orlith {
@@ -21,13 +22,6 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
   return plain;
 }();
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
@@ -221,7 +215,7 @@ class QuickReader {
     if (m_end - m_at < 4) return std::nullopt;
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = hex_digit(m_at[i]);
+      const int digit = hex_digit_value(m_at[i]);
       if (digit < 0) return std::nullopt;
       value = value * 16 + static_cast<std::uint32_t>(digit);
     }

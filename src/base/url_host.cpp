@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/hex_digit.hpp"
+
 namespace orlith::url_detail {
 namespace {
 
@@ -12,11 +14,6 @@ constexpr char kHexUpper[] = "0123456789ABCDEF";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
 
 bool is_forbidden_host(unsigned char c) {
   switch (c) {
@@ -37,7 +34,7 @@ std::string percent_decode(std::string_view in) {
   out.reserve(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (in[i] == '%' && i + 2 < in.size() && is_hex(in[i + 1]) && is_hex(in[i + 2])) {
-      out.push_back(static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2])));
+      out.push_back(static_cast<char>(hex_digit_value(in[i + 1]) * 16 + hex_digit_value(in[i + 2])));
       i += 2;
     } else {
       out.push_back(in[i]);
@@ -65,7 +62,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
   for (char c : part) {
     unsigned digit = 0;
     if (radix == 16 && is_hex(c)) {
-      digit = static_cast<unsigned>(hex_value(c));
+      digit = static_cast<unsigned>(hex_digit_value(c));
     } else if (is_digit(c) && static_cast<unsigned>(c - '0') < radix) {
       digit = static_cast<unsigned>(c - '0');
     } else {
@@ -161,7 +158,7 @@ Result<std::string> parse_ipv6(std::string_view in) {
     unsigned value = 0;
     std::size_t length = 0;
     while (length < 4 && !end() && is_hex(in[p])) {
-      value = value * 16 + static_cast<unsigned>(hex_value(in[p]));
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(in[p]));
       ++p;
       ++length;
     }
