@@ -38,7 +38,8 @@ std::string percent_decode(std::string_view text) {
 // Each maximal ill-formed subsequence becomes one U+FFFD, as browsers decode. ASCII, the usual
 // case, is handed back as it is.
 std::string utf8_lossy(std::string in) {
-  if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return in;
+  const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (std::all_of(in.begin(), in.end(), is_ascii)) return in;
   std::string out;
   out.reserve(in.size());
   std::size_t i = 0;

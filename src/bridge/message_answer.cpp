@@ -127,9 +127,9 @@ bool append_script_safe_serialized_json(std::string_view text, std::string& out)
   const char* const end = text.data() + text.size();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char* const at = text.data() + i;
-    i += static_cast<std::size_t>(
-        (in_string ? byte_words::skip_unmarked(at, end, string_marks) : byte_words::skip_unmarked(at, end, structure_marks)) -
-        at);
+    const char* const run_end = in_string ? byte_words::skip_unmarked(at, end, string_marks)
+                                          : byte_words::skip_unmarked(at, end, structure_marks);
+    i += static_cast<std::size_t>(run_end - at);
     if (i == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (!in_string) {
