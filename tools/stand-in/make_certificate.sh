@@ -2,7 +2,11 @@
 # Makes the stand-in site's self-signed certificate: EC P-256, CN=localhost, valid ten years,
 # naming localhost, 127.0.0.1 and ::1 so the page works whichever address "localhost" becomes.
 #
-#   make_certificate.sh OUT_DIR   -> OUT_DIR/certificate.pem, OUT_DIR/key.pem (0600)
+#   make_certificate.sh OUT_DIR   -> OUT_DIR/certificate.pem, OUT_DIR/key.pem (0600),
+#                                    OUT_DIR/spki-sha256.txt
+#
+# spki-sha256.txt is the base64 SHA-256 of the certificate's public key, by which a Chromium
+# engine (the Windows build's) is told to accept this one certificate.
 #
 # An existing pair is kept: stand-in builds of the shell trust one certificate, and a new one
 # would make them refuse the site.
@@ -15,7 +19,16 @@ fi
 out=$1
 certificate=$out/certificate.pem
 key=$out/key.pem
+spki=$out/spki-sha256.txt
+
+write_spki() {
+  openssl x509 -in "$certificate" -pubkey -noout | openssl pkey -pubin -outform der |
+    openssl dgst -sha256 -binary | openssl base64 -A >"$spki.new"
+  mv -f "$spki.new" "$spki"
+}
+
 if [ -f "$certificate" ] && [ -f "$key" ]; then
+  [ -f "$spki" ] || write_spki
   exit 0
 fi
 
@@ -56,3 +69,4 @@ chmod 644 "$work/certificate.pem"
 # above treats as no pair at all.
 mv -f "$work/key.pem" "$key"
 mv -f "$work/certificate.pem" "$certificate"
+write_spki

@@ -20,11 +20,17 @@ std::optional<WebView2Loader> loader_beside(const OsServices& os) {
 
 }  // namespace
 
+Win32PlatformOptions Win32PlatformOptions::for_site(std::optional<std::string_view> spki) {
+  Win32PlatformOptions options;
+  if (spki) options.extra_browser_arguments = "--ignore-certificate-errors-spki-list=" + std::string(*spki);
+  return options;
+}
+
 struct Win32Platform::Parts {
-  Parts()
+  explicit Parts(const Win32PlatformOptions& options)
       : menus(loop),
         windows(loop, [this](Win32NativeWindow& window) { menus.add_window(window); }),
-        engine(loop, loader_beside(os)),
+        engine(loop, loader_beside(os), options.extra_browser_arguments),
         platform{loop, windows, engine, os, Win32Platform::traits(), menus} {
     // A page's key presses reach the menu bar's shortcuts through the web view, and the menus'
     // editing items reach the page's document.
@@ -41,8 +47,8 @@ struct Win32Platform::Parts {
   Platform platform;
 };
 
-Result<std::unique_ptr<Win32Platform>> Win32Platform::create() {
-  auto parts = std::make_unique<Parts>();
+Result<std::unique_ptr<Win32Platform>> Win32Platform::create(Win32PlatformOptions options) {
+  auto parts = std::make_unique<Parts>(options);
   if (!parts->loop.ready()) return fail("the UI thread's message window could not be created");
   return std::unique_ptr<Win32Platform>(new Win32Platform(std::move(parts)));
 }

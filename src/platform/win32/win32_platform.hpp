@@ -17,16 +17,28 @@
 // the shell's schemes, posted messages, script evaluation, navigation and load reports, menu
 // shortcuts and editing items inside the page, file drops, a dead renderer reloaded.
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "platform/platform.hpp"
 
 namespace orlith::win32 {
 
+struct Win32PlatformOptions {
+  // Appended to every web engine environment's browser arguments.
+  std::string extra_browser_arguments;
+
+  // A site whose certificate no authority vouches for (the local stand-in's) is trusted by its
+  // public key, `spki` (base64 SHA-256), and by nothing else; without one, nothing extra.
+  static Win32PlatformOptions for_site(std::optional<std::string_view> spki);
+};
+
 class Win32Platform {
  public:
   // Call on the main thread, once; it becomes the UI thread.
-  static Result<std::unique_ptr<Win32Platform>> create();
+  static Result<std::unique_ptr<Win32Platform>> create(Win32PlatformOptions options = {});
   ~Win32Platform();
 
   Platform& platform();

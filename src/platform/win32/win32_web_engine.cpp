@@ -89,7 +89,10 @@ Result<ComPtr<ICoreWebView2Environment>> Win32WebEngine::environment_for(const s
                                                                          const std::string& browser_arguments) {
   if (auto it = m_environments.find(data_directory); it != m_environments.end()) return it->second;
   const std::wstring folder = to_wide(data_directory);
-  auto options = EnvironmentOptions::create(browser_arguments);
+  std::string arguments = browser_arguments;
+  if (!m_extra_browser_arguments.empty())
+    arguments += (arguments.empty() ? "" : " ") + m_extra_browser_arguments;
+  auto options = EnvironmentOptions::create(arguments);
   auto environment =
       await_creation<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment>(
           m_loop, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,

@@ -20,9 +20,10 @@ namespace orlith::win32 {
 class Win32WebEngine final : public WebEngine {
  public:
   // Without a loader (none beside the executable) no runtime is found. The runtime reports on
-  // the UI thread through `loop`'s messages.
-  Win32WebEngine(Win32EventLoop& loop, std::optional<WebView2Loader> loader)
-      : m_loop(loop), m_loader(std::move(loader)) {}
+  // the UI thread through `loop`'s messages. `extra_browser_arguments` follow the shell's own
+  // in every environment.
+  Win32WebEngine(Win32EventLoop& loop, std::optional<WebView2Loader> loader, std::string extra_browser_arguments = {})
+      : m_loop(loop), m_loader(std::move(loader)), m_extra_browser_arguments(std::move(extra_browser_arguments)) {}
   ~Win32WebEngine() override;
 
   std::optional<std::string> runtime_version() const override;
@@ -44,6 +45,7 @@ class Win32WebEngine final : public WebEngine {
 
   Win32EventLoop& m_loop;
   std::optional<WebView2Loader> m_loader;
+  std::string m_extra_browser_arguments;
   KeyHandler m_keys;
   std::map<std::string, ComPtr<ICoreWebView2Environment>> m_environments;
   std::map<HWND, Wv2WebView*> m_views;
