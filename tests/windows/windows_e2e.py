@@ -438,6 +438,55 @@ def case_scaled(bench: WindowsBench):
 
 
 case_scaled.dpi = 144
+
+
+class NetworkRecorder:
+    """A loopback HTTP server standing for the network: it answers every request with the paths
+    of those that reached it so far."""
+
+    def __init__(self):
+        from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+        seen = self.seen = []
+
+        class Handler(BaseHTTPRequestHandler):
+            def do_GET(self):
+                seen.append(self.path)
+                body = "\n".join(seen).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def case_test_runtime_rules(bench: WindowsBench):
+    """The test runtime itself keeps the real runtime's rules where Chromium alone would not
+    (runtime_rules_test.cpp, through the SDK's interfaces)."""
+    program = bench.build_dir / "tests" / "windows" / "chromium_runtime" / "runtime" / "orlith_chromium_runtime_test.exe"
+    check(program.exists(), f"{program} is not built")
+    network = NetworkRecorder()
+    try:
+        result = bench.wine.run(program, extra_env={"ORLITH_TEST_RUNTIME": bench.runtime.address,
+                                                    "ORLITH_TEST_NETWORK_URL": network.url},
+                                timeout=280, stderr=subprocess.STDOUT)
+    finally:
+        network.stop()
+    output = result.stdout.decode(errors="replace")
+    print(output)
+    check_equal(result.returncode, 0, "the runtime's own tests' exit status")
+    check("[  PASSED  ]" in output, "the runtime's own tests ran no test")
 case_scaled.screen = (2560, 1600)
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

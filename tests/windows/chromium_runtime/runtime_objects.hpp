@@ -46,11 +46,13 @@ struct SettingsValues {
 
 // One web view: its page in the driver, its window, its events and what the shell set.
 struct ViewState : std::enable_shared_from_this<ViewState> {
-  ViewState(RuntimeLink& runtime, std::int64_t view_id, HWND parent_window, double page_scale);
+  ViewState(RuntimeLink& runtime, std::int64_t view_id, std::int64_t environment_id, HWND parent_window,
+            double page_scale);
   ~ViewState();
 
   RuntimeLink& link;
   const std::int64_t id;
+  const std::int64_t environment;
   const HWND parent;
   std::unique_ptr<ViewWindow> window;
   WebViewObject* webview = nullptr;  // while the shell holds it

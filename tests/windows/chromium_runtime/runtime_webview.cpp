@@ -42,8 +42,9 @@ std::vector<std::shared_ptr<ViewState>> all_views() {
   return views;
 }
 
-ViewState::ViewState(RuntimeLink& runtime, std::int64_t view_id, HWND parent_window, double page_scale)
-    : link(runtime), id(view_id), parent(parent_window), scale(page_scale) {}
+ViewState::ViewState(RuntimeLink& runtime, std::int64_t view_id, std::int64_t environment_id, HWND parent_window,
+                     double page_scale)
+    : link(runtime), id(view_id), environment(environment_id), parent(parent_window), scale(page_scale) {}
 
 ViewState::~ViewState() { g_views.erase(id); }
 
@@ -360,13 +361,13 @@ HRESULT create_controller(RuntimeLink& link, std::int64_t environment, HWND pare
                  {"width", area.right - area.left},
                  {"height", area.bottom - area.top},
                  {"scale", scale}},
-            [&link, held, parent, area, scale](const Json& reply) {
+            [&link, environment, held, parent, area, scale](const Json& reply) {
               if (!reply.value("ok", false) || !IsWindow(parent)) {
                 held->get()->Invoke(E_FAIL, nullptr);
                 return;
               }
               const std::int64_t id = reply.value("view", std::int64_t{0});
-              auto view = std::make_shared<ViewState>(link, id, parent, scale);
+              auto view = std::make_shared<ViewState>(link, id, environment, parent, scale);
               view->bounds = area;
               std::weak_ptr<ViewState> weak = view;
               view->window = ViewWindow::create(
@@ -387,3 +388,19 @@ HRESULT create_controller(RuntimeLink& link, std::int64_t environment, HWND pare
 }
 
 }  // namespace orlith::win32::testing::chromium
+
+// For tests of the runtime itself: the page's renderer exits, or (with `browser`) the whole
+// browser process of its environment, as a crash would end them.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE OrlithTestRuntimeFailProcess(ICoreWebView2Controller* controller,
+                                                                                     BOOL browser) {
+  using namespace orlith::win32::testing::chromium;
+  for (const auto& view : all_views()) {
+    if (!view->controller || static_cast<ICoreWebView2Controller*>(view->controller) != controller) continue;
+    if (browser)
+      view->link.send(Json{{"op", "kill_browser"}, {"environment", view->environment}});
+    else
+      view->link.send(Json{{"op", "crash_renderer"}, {"view", view->id}});
+    return S_OK;
+  }
+  return E_INVALIDARG;
+}
