@@ -157,7 +157,7 @@ class WindowsBench:
     """What one case needs: the shared Wine prefix on a display of its own, the stand-in site,
     the test runtime's driver, and a folder holding orlith.exe with the test runtime beside it."""
 
-    def __init__(self, build_dir: Path, probe: Path, dpi=96, screen=SCREEN):
+    def __init__(self, build_dir: Path, probe: Path, dpi=96, screen=SCREEN, display=None):
         self.build_dir = build_dir
         self.probe_path = probe
         self.dpi = dpi
@@ -172,7 +172,7 @@ class WindowsBench:
         shutil.copy(executable, self.executable)
         shutil.copy(runtime_dll, app / "WebView2Loader.dll")
         self.shells = []
-        self.display = VirtualDisplay(*screen)
+        self.display = display or VirtualDisplay(*screen)
         try:
             self.wine = self._prefix()
             self.forget_profile()
