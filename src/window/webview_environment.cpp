@@ -52,7 +52,9 @@ Result<std::string> data_base_folder(const PlatformTraits& traits, const OsServi
 }  // namespace
 
 bool is_usable_runtime(std::string_view version) {
-  const auto parts = version_parts(version);
+  // A runtime of a channel other than the stable one names it after the numbers
+  // ("120.0.2210.55 beta"); only the numbers count.
+  const auto parts = version_parts(version.substr(0, version.find(' ')));
   const auto minimum = version_parts(kMinimumRuntimeVersion);
   return parts && *parts >= *minimum;
 }

@@ -45,7 +45,7 @@ class TestRuntime:
     def __init__(self, scratch: Path):
         port_file = scratch / "driver-address"
         self._log = (scratch / "driver.log").open("wb")
-        self.process = subprocess.Popen([sys.executable, str(DRIVER), "--port-file", str(port_file)],
+        self.process = subprocess.Popen([sys.executable, str(DRIVER), "--port-file", str(port_file)] + (["--verbose"] if os.environ.get("ORLITH_TEST_RUNTIME_VERBOSE") else []),
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log)
         deadline = time.monotonic() + 30
         while not (port_file.exists() and port_file.read_text().strip()):

@@ -110,6 +110,8 @@ TEST(WebViewEnvironment, RuntimesOlderThanTheMinimumDoNotCount) {
       {"86.0.616.0", true},  {"120.0.2210.91", true}, {"86.0.616.1", true}, {"87.0.0.0", true},
       {"86.0.615.99", false}, {"85.9.999.999", false}, {"", false}, {"86.0.616", false},
       {"abc", false}, {"86.0.616.0.1", false},
+      // Runtimes of other channels carry the channel's name.
+      {"120.0.2210.55 beta", true}, {"156.0.8078.129 canary", true}, {"85.0.0.0 dev", false}, {" beta", false},
   };
   for (const auto& [version, usable] : cases) EXPECT_EQ(is_usable_runtime(version), usable) << version;
 }
