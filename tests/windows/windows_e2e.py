@@ -242,10 +242,11 @@ def close_and_expect_exit(shell: WineShell, status=0):
 
 # --- the cases
 
-def windows_profile_path(bench: WindowsBench) -> str:
+def app_data_path(bench: WindowsBench) -> str:
+    """The application's folder in the user's roaming application data, as Windows names it."""
     profiles = bench.profiles()
     check(len(profiles) == 1, f"one profile folder in the prefix: {profiles}")
-    return rf"C:\users\{profiles[0].parents[2].name}\AppData\Local\{PROFILE}"
+    return rf"C:\users\{profiles[0].parents[2].name}\AppData\Roaming\{PROFILE}"
 
 
 def case_startup(bench: WindowsBench):
@@ -303,7 +304,7 @@ def expected_family_results(bench: WindowsBench, scale=1):
         "window set_title refused": Failure("Command plugin:window|set_title not allowed by ACL"),
         "webview size": {"width": width, "height": height},
         "webview of another label": Failure("webview not found"),
-        "path app data": windows_profile_path(bench),
+        "path app data": app_data_path(bench),
         "path unknown code": Failure("invalid args `directory` for command `resolve_directory`: "
                                      f"invalid value: 99, expected one of: {ALL_CODES}"),
         "path join": "a\\c",
