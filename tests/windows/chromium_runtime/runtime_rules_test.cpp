@@ -371,23 +371,23 @@ TEST_F(RuntimeRules, NavigationsGoStartingContentLoadingCompletedAndCanBeCancell
 TEST_F(RuntimeRules, ACrossOriginFetchWithHeadersIsPreflightedThroughTheHandler) {
   m_pages["https://runtime.test/page"] = "page";
   m_on_request = [this](ICoreWebView2WebResourceRequestedEventArgs* args, const SeenRequest& seen) {
-    if (seen.url.rfind("http://api.runtime.test/", 0) != 0) return false;
+    if (seen.url.rfind("https://api.runtime.test/", 0) != 0) return false;
     respond(args, 200,
             "Access-Control-Allow-Origin: https://runtime.test\r\nAccess-Control-Allow-Headers: X-Call\r\n"
             "Access-Control-Allow-Methods: POST\r\nContent-Type: text/plain",
             seen.method == "OPTIONS" ? "" : "answered " + seen.body);
     return true;
   };
-  ASSERT_EQ(m_webview->AddWebResourceRequestedFilter(L"http://api.runtime.test/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+  ASSERT_EQ(m_webview->AddWebResourceRequestedFilter(L"https://api.runtime.test/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
             S_OK);
   load("https://runtime.test/page");
-  evaluate("fetch('http://api.runtime.test/call', {method: 'POST', headers: {'X-Call': '1'}, body: 'hello'})"
+  evaluate("fetch('https://api.runtime.test/call', {method: 'POST', headers: {'X-Call': '1'}, body: 'hello'})"
            ".then(r => r.text()).then(t => window.__answer = t, e => window.__answer = 'failed: ' + e); 1");
   ASSERT_TRUE(page_until("window.__answer"));
   EXPECT_EQ(evaluate("window.__answer"), "\"answered hello\"");
   std::vector<std::string> api;
   for (const SeenRequest& seen : m_requests)
-    if (seen.url.rfind("http://api.runtime.test/", 0) == 0) api.push_back(seen.method + " " + seen.origin);
+    if (seen.url.rfind("https://api.runtime.test/", 0) == 0) api.push_back(seen.method + " " + seen.origin);
   const std::vector<std::string> expected{"OPTIONS https://runtime.test", "POST https://runtime.test"};
   EXPECT_EQ(api, expected);
 }
