@@ -38,9 +38,9 @@ MAX_LINE = 512 * 1024 * 1024
 CLOSE_GRACE_SECONDS = 5.0
 START_TIMEOUT_SECONDS = 30.0
 
-# Page requests are all paused so that navigations can wait for the DLL's decision and filtered
-# requests can wait for its answer; the rest are let go at once.
-FETCH_PATTERNS = [{"urlPattern": "*", "requestStage": "Request"}]
+# Every document request is held, so that a navigation can wait for the DLL's decision; each
+# filter adds a pattern of its own.
+DOCUMENT_PATTERN = {"urlPattern": "*", "resourceType": "Document", "requestStage": "Request"}
 
 BASE_FLAGS = [
     "--headless",
@@ -196,8 +196,20 @@ def key_names(vk, modifiers):
     return "Unidentified", ""
 
 
+def filter_pattern(uri):
+    """A filter's pattern with its scheme and host in lower case, as Chromium writes URLs, so
+    that they match whatever their case."""
+    found = re.match(r"([^:/?#]*://[^/?#]*)(.*)", uri, re.DOTALL)
+    return found.group(1).lower() + found.group(2) if found else uri
+
+
 def wildcard_regex(pattern):
-    return re.compile(".*".join(re.escape(part) for part in pattern.split("*")), re.IGNORECASE | re.DOTALL)
+    return re.compile(".*".join(re.escape(part) for part in pattern.split("*")), re.DOTALL)
+
+
+def fetch_url_pattern(pattern):
+    # Fetch also takes '?' for any one character and a backslash as escape; the runtime does not.
+    return pattern.replace("\\", "\\\\").replace("?", "\\?")
 
 
 def js_number(value):
@@ -498,7 +510,6 @@ class Navigation:
         self.user_initiated = user_initiated
         self.state = "deciding"  # -> continued -> committed -> done
         self.fetch_id = None  # the paused document request waiting for the decision
-        self.session = None
         self.gated = False  # held by the driver itself: a URL that Fetch never sees
         self.failure = None
         self.error_page = False
@@ -533,7 +544,7 @@ class View:
         self.contexts = {}
         self.main_context = None
         self.execute_queue = []
-        self.requests = {}  # request id -> (session, fetch request id)
+        self.requests = {}  # request id (Fetch's) -> the session it was paused in
         self.outbox = collections.deque()
         self.diverted_keys = set()
         # Input goes to Chromium one event at a time: a key dispatched by script and a mouse
@@ -595,6 +606,8 @@ class View:
             if "error" in message:
                 return self._creation_failed(request_id, message)
             self.target_id = message["result"]["targetId"]
+            if self.closed:  # the connection ended meanwhile
+                return self.cdp("Target.closeTarget", {"targetId": self.target_id}, None, session="")
             self.cdp("Target.attachToTarget", {"targetId": self.target_id, "flatten": True}, attached)
 
         def attached(message):
@@ -616,7 +629,7 @@ class View:
             self.cdp("Runtime.enable", None, check)
             self.cdp("Network.enable", None, check)
             self.cdp("Inspector.enable", None, check)
-            self.cdp("Fetch.enable", {"patterns": FETCH_PATTERNS}, check)
+            self.cdp("Fetch.enable", {"patterns": [DOCUMENT_PATTERN]}, check)
             self.cdp("Emulation.setDeviceMetricsOverride", self._metrics(), check)
             self.cdp("Emulation.setFocusEmulationEnabled", {"enabled": True}, check)
             self.cdp("Target.setAutoAttach", self._auto_attach(), check)
@@ -846,7 +859,7 @@ class View:
         self._flush_outbox()
 
     def _filtered(self, url, context, xhr=False):
-        for pattern, wanted in self.filters:
+        for pattern, wanted, _ in self.filters:
             if pattern.fullmatch(url) and (wanted in ("all", context) or
                                            xhr and wanted in ("fetch", "xml_http_request")):
                 return True
@@ -935,6 +948,7 @@ class View:
 
     def _within_document(self, params):
         if params.get("frameId") == self.main_frame:
+            self.api_navigation = False  # a navigate to a fragment of the document ends here
             self.url = params.get("url", self.url)
             self.emit("source_changed", url=self.url)
 
@@ -1038,17 +1052,17 @@ class View:
             if "error" in message:
                 return self.fail(request_id, message["error"].get("message", "cannot run the script"))
             result = message["result"]
+            value = result["result"]
+            if "objectId" in value and "exceptionDetails" not in result:
+                return self.cdp("Runtime.callFunctionOn", {"objectId": value["objectId"],
+                                                           "functionDeclaration": TO_JSON_FUNCTION,
+                                                           "returnByValue": True}, written)
+            self.cdp("Runtime.releaseObjectGroup", {"objectGroup": group})
             details = result.get("exceptionDetails")
             if details:
                 exception = details.get("exception") or {}
                 return self.fail(request_id, exception.get("description") or details.get("text") or "exception")
-            value = result["result"]
-            if "objectId" in value:
-                self.cdp("Runtime.callFunctionOn", {"objectId": value["objectId"],
-                                                    "functionDeclaration": TO_JSON_FUNCTION,
-                                                    "returnByValue": True}, written)
-            else:
-                self.reply(request_id, json=self._json_of(value))
+            self.reply(request_id, json=self._json_of(value))
 
         def written(message):
             self.cdp("Runtime.releaseObjectGroup", {"objectGroup": group})
@@ -1076,8 +1090,19 @@ class View:
         uri, context = msg["uri"], msg.get("context", "all")
         if not isinstance(uri, str) or context not in RESOURCE_CONTEXTS:
             raise RequestError("bad filter: %r, %r" % (uri, context))
-        self.filters.append((wildcard_regex(uri), context))
-        self.reply(msg["id"])
+        pattern = filter_pattern(uri)
+        self.filters.append((wildcard_regex(pattern), context, fetch_url_pattern(pattern)))
+        patterns = [DOCUMENT_PATTERN]
+        for url_pattern in dict.fromkeys(f[2] for f in self.filters):
+            patterns.append({"urlPattern": url_pattern, "requestStage": "Request"})
+
+        def enabled(message):
+            if "error" in message:
+                self.fail(msg["id"], message["error"].get("message", "cannot add the filter"))
+            else:
+                self.reply(msg["id"])
+
+        self.cdp("Fetch.enable", {"patterns": patterns}, enabled)
 
     def respond(self, msg):
         request_id = msg["request"]
@@ -1363,7 +1388,8 @@ class Connection:
 
     def send(self, message):
         if self._open:
-            self._out.put(json.dumps(message, ensure_ascii=False, separators=(",", ":")).encode() + b"\n")
+            # ASCII with escapes: a page's string may hold a lone surrogate, which UTF-8 cannot.
+            self._out.put(json.dumps(message, separators=(",", ":")).encode() + b"\n")
 
     def _write(self):
         while True:

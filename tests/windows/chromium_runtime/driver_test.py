@@ -10,6 +10,7 @@ the driver's log. Timeouts only guard against a hang; no assertion depends on ti
 from __future__ import annotations
 
 import base64
+import hashlib
 import http.server
 import json
 import os
@@ -384,7 +385,7 @@ class Requests(DriverCase):
         server = serve(certificate=certificate, pages={
             "/ipc.html": ("text/html", b"<title>ipc</title>"),
         })
-        self.addCleanup(server.shutdown)
+        self.addCleanup(stop, server)
         origin = "https://localhost:%d" % server.server_address[1]
         arguments = SHELL_ARGUMENTS + " --ignore-certificate-errors-spki-list=" + certificate["spki"]
         _, view = self.dll.start_view(self.folder, arguments=arguments, filters=["http://ipc.localhost/*"])
@@ -426,7 +427,7 @@ class Requests(DriverCase):
 
     def test_a_request_left_to_the_network_reaches_a_loopback_server(self):
         server = serve(pages={"/data": ("text/plain", b"from the network")})
-        self.addCleanup(server.shutdown)
+        self.addCleanup(stop, server)
         url = "http://127.0.0.1:%d/data" % server.server_address[1]
         _, view = self.dll.start_view(self.folder, filters=["https://*.test/*", "http://127.0.0.1:*"])
         self.dll.pages["https://runtime.test/page"] = html("page")
@@ -480,7 +481,7 @@ class Input(DriverCase):
 
 class Painting(DriverCase):
     def test_frames_come_in_device_pixels_and_follow_the_bounds(self):
-        _, view = self.dll.start_view(self.folder, width=300, height=200, scale=2.0)
+        environment, view = self.dll.start_view(self.folder, width=300, height=200, scale=2.0)
         self.dll.pages["https://runtime.test/paint"] = html("<body style='background:#08f'>paint</body>")
         self.dll.load(view, "https://runtime.test/paint")
         self.assertEqual(self.dll.run(view, "[innerWidth, innerHeight, devicePixelRatio]"), [150, 100, 2])
@@ -492,6 +493,15 @@ class Painting(DriverCase):
         frame = self.dll.wait_event(lambda e: e.get("event") == "frame" and e["width"] == 400, start, "a frame at the new size")
         self.assertEqual((frame["width"], frame["height"]), (400, 240))
         self.assertEqual(self.dll.run(view, "[innerWidth, innerHeight, devicePixelRatio]"), [400, 240, 1])
+        # Every view paints, not only the last one made.
+        start = self.dll.mark()
+        other = self.dll.ok("create_view", environment=environment, width=120, height=90, scale=1.0)["view"]
+        self.dll.ok("add_filter", view=other, uri="https://*.test/*", context="all")
+        self.dll.load(other, "https://runtime.test/paint")
+        self.dll.run(view, "document.body.textContent = 'again'; 0")
+        for number, size in [(other, (120, 90)), (view, (400, 240))]:
+            frame = self.dll.wait_event(lambda e: e.get("event") == "frame" and e["view"] == number, start)
+            self.assertEqual((frame["width"], frame["height"]), size)
 
 
 class Processes(DriverCase):
@@ -566,6 +576,7 @@ class Wire(DriverCase):
         port_file = os.path.join(self.folder, "port")
         program = subprocess.Popen([sys.executable, driver.__file__, "--port-file", port_file, "--chromium", CHROMIUM],
                                    stdout=subprocess.PIPE, text=True)
+        self.addCleanup(program.stdout.close)
         self.addCleanup(lambda: program.poll() is None and program.kill())
         address = program.stdout.readline().strip()
         with open(port_file) as f:
@@ -591,7 +602,6 @@ def make_certificate(folder):
     public = subprocess.run(["openssl", "x509", "-in", cert, "-pubkey", "-noout"], check=True, capture_output=True).stdout
     der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=public, check=True,
                          capture_output=True).stdout
-    import hashlib
     return {"key": key, "cert": cert, "spki": base64.b64encode(hashlib.sha256(der).digest()).decode()}
 
 
@@ -629,6 +639,11 @@ def serve(pages, certificate=None):
     server.seen = seen
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+def stop(server):
+    server.shutdown()
+    server.server_close()
 
 
 if __name__ == "__main__":
