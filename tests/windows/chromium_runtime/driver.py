@@ -946,6 +946,12 @@ class View:
             if nav.state == "continued":
                 self._finish(nav, False, nav.failure or "unknown")
 
+    def _dialog(self, params):
+        # alert, confirm, prompt and beforeunload hold the page until answered, and there is no
+        # one to answer them: they are accepted at once.
+        self.cdp("Page.handleJavaScriptDialog", {"accept": True, "promptText": params.get("defaultPrompt", "")},
+                 self._log_error("dialog"))
+
     def _within_document(self, params):
         if params.get("frameId") == self.main_frame:
             self.api_navigation = False  # a navigate to a fragment of the document ends here
@@ -1340,6 +1346,7 @@ View._HANDLERS = {
     "Page.lifecycleEvent": View._lifecycle,
     "Page.frameStoppedLoading": View._frame_stopped_loading,
     "Page.screencastFrame": View._screencast_frame,
+    "Page.javascriptDialogOpening": View._dialog,
     "Runtime.executionContextCreated": View._context_created,
     "Runtime.executionContextDestroyed": View._context_destroyed,
     "Runtime.executionContextsCleared": View._contexts_cleared,

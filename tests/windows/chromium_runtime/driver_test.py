@@ -28,7 +28,8 @@ import driver  # noqa: E402
 
 CHROMIUM = os.environ.get("ORLITH_TEST_CHROMIUM", "/usr/bin/chromium")
 TIMEOUT = 30.0
-SHELL_ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required"
+SHELL_ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
+                   " --autoplay-policy=no-user-gesture-required")
 DRIVER = None
 
 
@@ -247,11 +248,11 @@ class Frames(DriverCase):
         })
         self.assertTrue(self.dll.load(view, "https://runtime.test/top")["success"])
         seen = self.wait_for_script(self.dll, view, "seen.length == 3 && seen", "both iframes reported")
-        self.assertEqual(sorted(json.dumps(s, sort_keys=True) for s in seen), sorted(json.dumps(s, sort_keys=True) for s in [
+        self.assertCountEqual([json.dumps(s, sort_keys=True) for s in seen], [json.dumps(s, sort_keys=True) for s in [
             {"frame": "top", "early": "yes", "webview": "function"},
             {"frame": "runtime.test", "early": "yes", "webview": "function"},
             {"frame": "other.test", "early": "yes", "webview": "function"},
-        ]))
+        ]])
 
     def test_only_the_top_documents_messages_arrive_with_its_url(self):
         _, view = self.dll.start_view(self.folder)
@@ -292,7 +293,7 @@ class Navigation(DriverCase):
         self.assertEqual((completed["success"], completed["status"]), (True, "unknown"))
         self.assertEqual(self.events_of(start, view, completed["navigation"]),
                          ["navigation_starting", "content_loading", "navigation_completed"])
-        starting = self.dll.since(start, view)[0]
+        starting = [e for e in self.dll.since(start, view) if e.get("event") == "navigation_starting"][0]
         self.assertEqual((starting["user_initiated"], starting["redirected"]), (True, False))
 
         # A navigation the page starts goes the same way.
@@ -314,7 +315,8 @@ class Navigation(DriverCase):
         starts = [(e["url"], e["redirected"], e["navigation"]) for e in self.dll.since(start, view)
                   if e.get("event") == "navigation_starting"]
         number = completed["navigation"]
-        self.assertEqual(starts, [("https://runtime.test/old", False, number), ("https://runtime.test/new", True, number)])
+        self.assertEqual(starts, [("https://runtime.test/old", False, number),
+                                  ("https://runtime.test/new", True, number)])
         self.assertEqual(self.dll.run(view, "location.href"), "https://runtime.test/new")
 
     def test_cancelled_navigation_ends_failed_and_keeps_the_document(self):
@@ -330,7 +332,8 @@ class Navigation(DriverCase):
         completed = self.dll.wait_event(lambda e: e.get("event") == "navigation_completed", start)
         self.assertEqual((completed["success"], completed["status"]), (False, "operation_canceled"))
         self.assertEqual(self.dll.run(view, "location.href"), "https://runtime.test/stay")
-        self.assertEqual(self.events_of(start, view, starting["navigation"]), ["navigation_starting", "navigation_completed"])
+        self.assertEqual(self.events_of(start, view, starting["navigation"]),
+                         ["navigation_starting", "navigation_completed"])
 
     def test_failed_navigations_show_an_error_page_and_name_the_error(self):
         refusing = socket.socket()  # bound but not listening: connections to it are refused
@@ -366,10 +369,11 @@ class Navigation(DriverCase):
         _, view = self.dll.start_view(self.folder)
         self.dll.pages["https://runtime.test/x"] = html("x")
         self.dll.load(view, "https://runtime.test/x")
-        for script, expected in [("undefined", "null"), ("1 + 1", "2"), ("0.1 + 0.2", "0.30000000000000004"),
-                                 ("1e21", "1e+21"), ("'a\"b'", '"a\\"b"'), ("({a: [1, null, 'x']})", '{"a":[1,null,"x"]}'),
-                                 ("document.body", "{}"), ("NaN", "null"), ("(() => { const o = {}; o.o = o; return o })()", "null"),
-                                 ("Promise.resolve(1)", "{}")]:
+        for script, expected in [
+                ("undefined", "null"), ("1 + 1", "2"), ("0.1 + 0.2", "0.30000000000000004"), ("1e21", "1e+21"),
+                ("1e-7", "1e-7"), ("'a\"b'", '"a\\"b"'), ("({a: [1, null, 'x']})", '{"a":[1,null,"x"]}'),
+                ("document.body", "{}"), ("NaN", "null"), ("(() => { const o = {}; o.o = o; return o })()", "null"),
+                ("Promise.resolve(1)", "{}")]:
             with self.subTest(script=script):
                 self.assertEqual(self.dll.ok("execute", view=view, script=script)["json"], expected)
         reply = self.dll.request("execute", view=view, script="throw new Error('boom')")
@@ -392,31 +396,35 @@ class Requests(DriverCase):
         self.assertTrue(self.dll.load(view, origin + "/ipc.html")["success"])
         self.assertEqual(self.dll.run(view, "document.title"), "ipc")
         self.dll.hold_requests = True
-        call = ("fetch('http://ipc.localhost/plugin%3Aapp%7Cname', {method: 'POST', headers: {'Content-Type': 'application/json',"
-                " 'Shell-Callback': '1', 'Shell-Error': '2', 'Shell-Invoke-Key': 'k'}, body: '{}'})"
+        call = ("fetch('http://ipc.localhost/plugin%3Aapp%7Cname', {method: 'POST', headers: {"
+                "'Content-Type': 'application/json', 'Shell-Callback': '1', 'Shell-Error': '2', 'Shell-Invoke-Key': 'k'},"
+                " body: '{}'})"
                 ".then(r => r.text()).then(t => window.result = 'ok ' + t, e => window.result = 'failed ' + e); 0")
         cors = [["Access-Control-Allow-Origin", origin], ["Access-Control-Allow-Headers", "*"],
                 ["Access-Control-Allow-Methods", "POST"]]
         for name, preflight_headers, expected in [
                 ("allowed", cors, "ok answered"),
                 ("headers not allowed", [["Access-Control-Allow-Origin", origin]], "failed TypeError: Failed to fetch"),
-                ("other origin", [["Access-Control-Allow-Origin", "https://elsewhere.test"], ["Access-Control-Allow-Headers", "*"]],
-                 "failed TypeError: Failed to fetch")]:
+                ("other origin", [["Access-Control-Allow-Origin", "https://elsewhere.test"],
+                                  ["Access-Control-Allow-Headers", "*"]], "failed TypeError: Failed to fetch")]:
             with self.subTest(name):
                 self.dll.run(view, "window.result = null; 0")
                 start = self.dll.mark()
                 # A new URL each time: Chromium keeps preflight answers for a few seconds.
                 self.dll.run(view, call.replace("name'", "%s'" % name.replace(" ", "-")))
                 preflight = self.dll.wait_event(lambda e: e.get("event") == "request", start, "preflight")
-                self.assertEqual((preflight["method"], preflight["preflight"], preflight["context"]), ("OPTIONS", True, "fetch"))
+                self.assertEqual((preflight["method"], preflight["preflight"], preflight["context"]),
+                                 ("OPTIONS", True, "fetch"))
                 headers = {k.lower(): v for k, v in preflight["headers"]}
                 self.assertEqual(headers["origin"], origin)
                 self.assertEqual(headers["access-control-request-method"], "POST")
-                self.assertEqual(headers["access-control-request-headers"], "content-type,shell-callback,shell-error,shell-invoke-key")
+                self.assertEqual(headers["access-control-request-headers"],
+                                 "content-type,shell-callback,shell-error,shell-invoke-key")
                 self.assertNotIn("body", preflight)
                 self.dll.respond(preflight, 204, preflight_headers, b"")
                 if expected.startswith("ok"):
-                    post = self.dll.wait_event(lambda e: e.get("event") == "request" and e["method"] == "POST", start, "the POST")
+                    post = self.dll.wait_event(lambda e: e.get("event") == "request" and e["method"] == "POST",
+                                               start, "the POST")
                     self.assertEqual((post["preflight"], base64.b64decode(post["body"])), (False, b"{}"))
                     headers = {k.lower(): v for k, v in post["headers"]}
                     self.assertEqual((headers["shell-invoke-key"], headers["origin"]), ("k", origin))
@@ -469,8 +477,9 @@ class Input(DriverCase):
         self.key(view, "keyUp", 0x70)
         self.key(view, "rawKeyDown", 0x57, modifiers=driver.CTRL)  # Ctrl+W
         self.key(view, "keyUp", 0x57, modifiers=driver.CTRL)
-        self.dll.send("mouse", view=view, type="mousePressed", x=150, y=125, button="left", buttons=1, click_count=1, modifiers=0)
-        self.dll.send("mouse", view=view, type="mouseReleased", x=150, y=125, button="left", buttons=0, click_count=1, modifiers=0)
+        for kind, buttons in [("mousePressed", 1), ("mouseReleased", 0)]:
+            self.dll.send("mouse", view=view, type=kind, x=150, y=125, button="left", buttons=buttons, click_count=1,
+                          modifiers=0)
         log = self.wait_for_script(self.dll, view, "log.some(e => e[0] == 'click') && log", "the click")
         self.assertEqual(log, [["down", "a", "KeyA", 65, False], ["down", "b", "KeyB", 66, False],
                                ["down", "Backspace", "Backspace", 8, False], ["down", "F1", "F1", 112, False],
@@ -490,7 +499,8 @@ class Painting(DriverCase):
         self.assertEqual(driver.png_size(base64.b64decode(frame["png"])), (300, 200))
         start = self.dll.mark()
         self.dll.ok("bounds", view=view, width=400, height=240, scale=1.0, visible=True)
-        frame = self.dll.wait_event(lambda e: e.get("event") == "frame" and e["width"] == 400, start, "a frame at the new size")
+        frame = self.dll.wait_event(lambda e: e.get("event") == "frame" and e["width"] == 400, start,
+                                    "a frame at the new size")
         self.assertEqual((frame["width"], frame["height"]), (400, 240))
         self.assertEqual(self.dll.run(view, "[innerWidth, innerHeight, devicePixelRatio]"), [400, 240, 1])
         # Every view paints, not only the last one made.
@@ -529,7 +539,8 @@ class Processes(DriverCase):
         self.assertEqual(closed["view"], view)
         self.assertFalse(self.dll.request("execute", view=view, script="1")["ok"])
         # A new environment for the same folder starts a new browser.
-        environment = self.dll.ok("environment", user_data_folder=self.folder, browser_arguments=SHELL_ARGUMENTS)["environment"]
+        environment = self.dll.ok("environment", user_data_folder=self.folder,
+                                  browser_arguments=SHELL_ARGUMENTS)["environment"]
         view = self.dll.ok("create_view", environment=environment, width=100, height=100, scale=1)["view"]
         self.assertEqual(self.dll.run(view, "1 + 2"), 3)
 
@@ -556,7 +567,8 @@ class Wire(DriverCase):
                 ("bad protocol", {"id": 903, "op": "hello", "protocol": 9}, "protocol"),
                 ("bad url", {"id": 904, "op": "navigate", "view": view, "url": "not a url"}, "not a URL"),
                 ("bad context", {"id": 905, "op": "add_filter", "view": view, "uri": "*", "context": "nope"}, "bad filter"),
-                ("unknown environment", {"id": 906, "op": "create_view", "environment": 5, "width": 1, "height": 1, "scale": 1},
+                ("unknown environment",
+                 {"id": 906, "op": "create_view", "environment": 5, "width": 1, "height": 1, "scale": 1},
                  "unknown environment")]:
             with self.subTest(name):
                 self.dll.send_raw(json.dumps(line).encode() + b"\n")
@@ -571,6 +583,16 @@ class Wire(DriverCase):
         self.assertIn("bad JSON", self.dll.replies[907]["error"])
         self.dll.send("frame_ack", view=404)  # no reply, no harm
         self.assertEqual(self.dll.run(view, "6 * 7"), 42)
+
+    def test_a_line_over_the_limit_ends_only_its_own_connection(self):
+        _, view = self.dll.start_view(self.folder)
+        limit, driver.MAX_LINE = driver.MAX_LINE, 64 * 1024
+        self.addCleanup(setattr, driver, "MAX_LINE", limit)
+        other = self.connect()
+        other.send_raw(b'{"id": 1, "op": "hello", "pad": "' + b"x" * (100 * 1024) + b'"}\n')
+        with other.lock:
+            self.assertTrue(other.lock.wait_for(lambda: not other.open, TIMEOUT))
+        self.assertEqual(self.dll.run(view, "'still here'"), "still here")
 
     def test_the_program_writes_its_address_and_ends_on_sigterm(self):
         port_file = os.path.join(self.folder, "port")
@@ -599,7 +621,8 @@ def make_certificate(folder):
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
                     "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"],
                    check=True, capture_output=True)
-    public = subprocess.run(["openssl", "x509", "-in", cert, "-pubkey", "-noout"], check=True, capture_output=True).stdout
+    public = subprocess.run(["openssl", "x509", "-in", cert, "-pubkey", "-noout"], check=True,
+                            capture_output=True).stdout
     der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=public, check=True,
                          capture_output=True).stdout
     return {"key": key, "cert": cert, "spki": base64.b64encode(hashlib.sha256(der).digest()).decode()}
