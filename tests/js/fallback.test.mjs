@@ -3,6 +3,8 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { bridgeSuite } from './harness.mjs';
 
+const CORS = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Expose-Headers': 'Shell-Response' };
+
 describe('posted-message fallback', () => {
   const open = bridgeSuite();
 
@@ -25,6 +27,18 @@ describe('posted-message fallback', () => {
     for (const [cmd, expected] of later) assert.deepEqual(await session.invoke(cmd), expected, cmd);
     assert.equal(session.httpRequests.length, 1, 'no HTTP after the failure');
     assert.equal(session.postedMessages.length, 1 + later.length, 'one message per call');
+  });
+
+  test('a call the engine did not hand over whole is sent once more by message', async () => {
+    const session = await open();
+    session.answerNextHttp({ status: 500,
+      headers: { ...CORS, 'Content-Type': 'text/plain', 'Shell-Response': 'resend' },
+      body: 'the web engine did not hand over the whole call' });
+    assert.deepEqual(await session.invoke('plugin:app|name'), { ok: 'Orlith' });
+    assert.equal(session.httpRequests.length, 1);
+    assert.equal(session.postedMessages.length, 1, 'the same call, once, by message');
+    assert.deepEqual(await session.invoke('plugin:app|version'), { ok: '1.0.0' });
+    assert.equal(session.httpRequests.length, 1, 'later calls stay on messages');
   });
 
   test('the message carries the call, the invoke key and customProtocolIpcBlocked', async () => {

@@ -4,7 +4,9 @@
 // and that nothing of the runtime is left alive once the web views and the engine are gone.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +51,17 @@ struct RecordingWebSink final : WebViewEventSink {
   }
   bool on_navigation_starting(const std::string& url) override {
     navigations.push_back(url);
+    if (while_starting) while_starting();
     return allow_navigation;
   }
+  std::function<void()> while_starting;
   void on_page_load(const std::string& url) override { loads.push_back(url); }
   void on_document_started(const std::string& url) override { documents.push_back(url); }
   std::vector<std::string> documents;
 };
+
+// The headers every call of the bridge's carries, as far as the binding looks at them.
+const testing::DoubleHeaders kFromThePage{{L"Origin", L"https://app.orlith.cloud"}};
 
 WindowAttributes plain_window() {
   WindowAttributes attributes;
@@ -228,7 +235,7 @@ TEST_F(Wv2BindingTest, ASchemeRequestReachesTheShellWholeAndItsAnswerReachesTheP
 TEST_F(Wv2BindingTest, AnAnswerGivenLaterGoesThroughADeferralExactlyOnce) {
   open(page("C:\\profiles\\one"));
   sink.answer = RecordingWebSink::Answer::Later;
-  const auto& exchange = runtime_page().request(L"POST", L"http://ipc.localhost/x", {}, "{}");
+  const auto& exchange = runtime_page().request(L"POST", L"http://ipc.localhost/x", kFromThePage, "{}");
   ASSERT_EQ(sink.waiting.size(), 1u);
   EXPECT_TRUE(exchange.deferred);
   EXPECT_FALSE(exchange.completed);
@@ -250,12 +257,54 @@ TEST_F(Wv2BindingTest, AnAnswerGivenLaterGoesThroughADeferralExactlyOnce) {
 TEST_F(Wv2BindingTest, ADroppedRequestStaysOpenUntilTheWebViewGoes) {
   open(page("C:\\profiles\\one"));
   sink.answer = RecordingWebSink::Answer::Drop;
-  const auto& exchange = runtime_page().request(L"POST", L"http://ipc.localhost/x", {}, "{}");
+  const auto& exchange = runtime_page().request(L"POST", L"http://ipc.localhost/x", kFromThePage, "{}");
   pump_messages();
   EXPECT_TRUE(exchange.deferred);
   EXPECT_FALSE(exchange.completed);
   EXPECT_EQ(exchange.responses_put, 0);
   // The fixture then checks that closing the web view let go of the held request.
+}
+
+TEST_F(Wv2BindingTest, HeldRequestsAreBoundedAndNoneIsLeftToTheNetwork) {
+  open(page("C:\\profiles\\one"));
+  sink.answer = RecordingWebSink::Answer::Drop;
+  std::vector<const testing::DoubleExchange*> held;
+  for (std::size_t i = 0; i <= UnansweredRequests::kMaxHeld; ++i)
+    held.push_back(&runtime_page().request(L"POST", L"http://ipc.localhost/x", kFromThePage, "{}"));
+  // One past the bound: the oldest ends with an error of the shell's, the rest stay open.
+  ASSERT_TRUE(held.front()->completed);
+  ASSERT_TRUE(held.front()->response);
+  EXPECT_EQ(held.front()->response->status, 500);
+  EXPECT_EQ(held.front()->response->body, "too many requests of this page are left unanswered");
+  EXPECT_FALSE(held[1]->completed);
+  EXPECT_FALSE(held.back()->completed);
+
+  // A responder let go of without an answer answers with an error, never with nothing.
+  sink.answer = RecordingWebSink::Answer::Later;
+  const auto& forgotten = runtime_page().request(L"POST", L"http://ipc.localhost/y", kFromThePage, "{}");
+  sink.waiting.clear();
+  EXPECT_TRUE(forgotten.completed);
+  ASSERT_TRUE(forgotten.response);
+  EXPECT_EQ(forgotten.response->status, 500);
+  EXPECT_EQ(forgotten.response->body, "the shell did not answer this request");
+}
+
+TEST_F(Wv2BindingTest, ACallTheRuntimeDidNotHandOverWholeIsSentAgainByMessage) {
+  open(page("C:\\profiles\\one"));
+  const testing::DoubleHeaders typed{{L"Origin", L"https://app.orlith.cloud"}, {L"Content-Type", L"application/json"}};
+  const testing::DoubleHeaders no_origin{{L"Content-Type", L"application/json"}};
+  const std::pair<const testing::DoubleHeaders*, std::string> lost[] = {{&typed, ""}, {&no_origin, "{}"}};
+  for (const auto& [headers, body] : lost) {
+    const auto& exchange = runtime_page().request(L"POST", L"http://ipc.localhost/x", *headers, body);
+    ASSERT_TRUE(exchange.response);
+    EXPECT_EQ(exchange.response->status, 500);
+    EXPECT_NE(exchange.response->headers.find(L"Shell-Response: resend"), std::wstring::npos);
+    EXPECT_NE(exchange.response->headers.find(L"Access-Control-Expose-Headers: Shell-Response"), std::wstring::npos);
+  }
+  EXPECT_TRUE(sink.requests.empty()) << "such a call never reaches the shell's handlers";
+  // A whole call goes on as before.
+  runtime_page().request(L"POST", L"http://ipc.localhost/x", typed, "{}");
+  EXPECT_EQ(sink.requests.size(), 1u);
 }
 
 TEST_F(Wv2BindingTest, MessagesNavigationsAndADeadRendererReachTheShell) {
@@ -294,17 +343,39 @@ TEST_F(Wv2BindingTest, MessagesNavigationsAndADeadRendererReachTheShell) {
   EXPECT_EQ(sink.navigations.back(), "https://app.orlith.cloud/settings");
 }
 
-TEST_F(Wv2BindingTest, KeyPressesInThePageReachTheMenuShortcuts) {
+TEST_F(Wv2BindingTest, ScriptsForADocumentThatIsLeavingNeverReachTheNextOne) {
+  WebView& view = open(page("C:\\profiles\\one"));
+  DoubleWebView& runtime_view = runtime_page();
+  pump_messages();
+  const auto before = runtime_view.executed_scripts().size();
+  // Sent once the navigation has started, the script would run in the new document.
+  sink.while_starting = [&] { ASSERT_TRUE(view.evaluate_script("answerForTheOldPage()")); };
+  EXPECT_TRUE(runtime_view.page_navigates(L"https://app.orlith.cloud/next"));
+  sink.while_starting = nullptr;
+  EXPECT_EQ(runtime_view.executed_scripts().size(), before);
+  // Scripts for the new document go as before.
+  ASSERT_TRUE(view.evaluate_script("answerForTheNewPage()"));
+  EXPECT_EQ(runtime_view.executed_scripts().back(), L"answerForTheNewPage()");
+}
+
+TEST_F(Wv2BindingTest, KeyPressesInThePageReachTheMenuShortcutsAfterTheRuntimesEvent) {
   std::vector<MSG> seen;
-  engine->set_key_handler([&](MSG& message) {
+  engine->set_key_handler([&](const MSG& message) -> std::optional<UINT> {
     seen.push_back(message);
-    return message.wParam == 'K';
+    if (message.wParam == 'K') return 42;
+    return std::nullopt;
   });
   open(page("C:\\profiles\\one"));
+  std::vector<UINT> commands;
+  windows.back()->set_command_handler([&](UINT id) { commands.push_back(id); });
   DoubleWebView& runtime_view = runtime_page();
   EXPECT_TRUE(runtime_view.accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'K', 0x00250001));
+  // The runtime waits inside its event: the shortcut's command runs after it, from the loop.
+  EXPECT_TRUE(commands.empty());
   EXPECT_FALSE(runtime_view.accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, VK_F4, 0x203E0001));
   EXPECT_FALSE(runtime_view.accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP, 'K', 0xC0250001));
+  pump_messages();
+  EXPECT_EQ(commands, std::vector<UINT>{42});
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].hwnd, windows.back()->hwnd());
   EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_KEYDOWN));

@@ -45,7 +45,7 @@ class TestRuntime:
     def __init__(self, scratch: Path):
         port_file = scratch / "driver-address"
         self._log = (scratch / "driver.log").open("wb")
-        self.process = subprocess.Popen([sys.executable, str(DRIVER), "--port-file", str(port_file)] + (["--verbose"] if os.environ.get("ORLITH_TEST_RUNTIME_VERBOSE") else []),
+        self.process = subprocess.Popen([sys.executable, str(DRIVER), "--port-file", str(port_file), "--verbose"],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log)
         deadline = time.monotonic() + 30
         while not (port_file.exists() and port_file.read_text().strip()):
@@ -72,9 +72,10 @@ class TestRuntime:
 class WineShell:
     """One run of the stand-in orlith.exe under Wine on the test runtime."""
 
-    def __init__(self, bench: "WindowsBench"):
+    def __init__(self, bench: "WindowsBench", extra_env=None):
         self.bench = bench
-        self.process = bench.wine.start(bench.executable, extra_env={"ORLITH_TEST_RUNTIME": bench.runtime.address})
+        self.process = bench.wine.start(bench.executable,
+                                        extra_env={"ORLITH_TEST_RUNTIME": bench.runtime.address, **(extra_env or {})})
         self._stderr = []
         self._reader = threading.Thread(target=self._read_stderr, daemon=True)
         self._reader.start()
@@ -211,8 +212,8 @@ class WindowsBench:
             raise Failure(f"xdotool {' '.join(map(str, arguments))} failed: {result.stderr.strip()}")
         return result.stdout
 
-    def start_shell(self) -> WineShell:
-        shell = WineShell(self)
+    def start_shell(self, extra_env=None) -> WineShell:
+        shell = WineShell(self, extra_env)
         self.shells.append(shell)
         shell.wait_window()
         return shell
@@ -336,9 +337,9 @@ def check_families(bench: WindowsBench, report, screen=SCREEN, scale=1):
     check(results["menu items"]["ok"], f"menu items: {results['menu items']}")
 
 
-def run_families(bench: WindowsBench, query=""):
+def run_families(bench: WindowsBench, query="", extra_env=None):
     bench.site.set_login_redirect("/e2e/families.html" + query)
-    shell = bench.start_shell()
+    shell = bench.start_shell(extra_env)
     report = bench.site.wait_report(lambda r: r.get("page") == "families", timeout=60, what="families report")
     check_families(bench, report)
     close_and_expect_exit(shell)
@@ -356,6 +357,14 @@ def case_families_messages(bench: WindowsBench):
     report = run_families(bench, "?csp=block-ipc")
     check(report["blocked"] and all(uri.startswith("http://ipc.localhost") for uri in report["blocked"]),
           f"the HTTP transport was not blocked: {report['blocked']}")
+
+
+def case_families_lost_parts(bench: WindowsBench):
+    """The runtime hands a call over without its body, or without its Origin header: the page
+    sends the same call again by message, and every answer is the one it would have had."""
+    for lost in ("body", "origin"):
+        report = run_families(bench, extra_env={"ORLITH_TEST_RUNTIME_DROP": lost})
+        check_equal(report["blocked"], [], f"fetches blocked with the {lost} lost")
 
 
 def case_remote_page_refused(bench: WindowsBench):
@@ -514,7 +523,15 @@ def main():
             except Failure:
                 for shell in bench.shells:
                     print("orlith.exe stderr:\n  " + "\n  ".join(shell.stderr), file=sys.stderr)
-                print("driver log:\n" + bench.runtime.log_text()[-4000:], file=sys.stderr)
+                print("driver log:\n" + bench.runtime.log_text()[-6000:], file=sys.stderr)
+                # What the screen showed when the case failed, kept beside the build.
+                kept = bench.build_dir / "e2e-failures" / f"{args.case}.png"
+                kept.parent.mkdir(exist_ok=True)
+                try:
+                    bench.probe("screenshot", "root", kept)
+                    print(f"the screen at the failure: {kept}", file=sys.stderr)
+                except Failure as screenshot_failure:
+                    print(f"no screenshot: {screenshot_failure}", file=sys.stderr)
                 raise
     except Failure as failure:
         print(f"FAILED {args.case}: {failure}", file=sys.stderr)

@@ -79,7 +79,14 @@
     let callbackId, body;
     try {
       const headers = headersOf(response);
-      callbackId = getHeader(headers, 'Shell-Response') === 'ok' ? callback : error;
+      const outcome = getHeader(headers, 'Shell-Response');
+      // The web engine lost part of the call on its way to the shell (its body, a header):
+      // the call never ran, and goes again by message.
+      if (outcome === 'resend') {
+        failed('the web engine did not hand the whole call to the shell');
+        return;
+      }
+      callbackId = outcome === 'ok' ? callback : error;
       const type = firstMediaType(getHeader(headers, 'Content-Type') || '');
       body = type === 'application/json' ? readJson(response)
         : type === 'text/plain' ? readText(response)

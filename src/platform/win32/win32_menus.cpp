@@ -118,6 +118,24 @@ bool Win32Menus::translate_accelerator(MSG& message) {
   return TranslateAcceleratorW(root, it->second.bar->shortcuts(), &message) != 0;
 }
 
+std::optional<UINT> Win32Menus::shortcut_command(const MSG& message) const {
+  if ((message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) || !message.hwnd) return std::nullopt;
+  const auto it = m_windows.find(GetAncestor(message.hwnd, GA_ROOT));
+  if (it == m_windows.end() || !it->second.bar || !it->second.bar->shortcuts()) return std::nullopt;
+  HACCEL table = it->second.bar->shortcuts();
+  std::vector<ACCEL> entries(static_cast<std::size_t>(CopyAcceleratorTableW(table, nullptr, 0)));
+  CopyAcceleratorTableW(table, entries.data(), static_cast<int>(entries.size()));
+  // The modifiers as TranslateAccelerator reads them: the key state of the message's moment.
+  const auto held = [](int key) { return GetKeyState(key) < 0; };
+  for (const ACCEL& entry : entries) {
+    if (!(entry.fVirt & FVIRTKEY) || entry.key != message.wParam) continue;
+    if (((entry.fVirt & FCONTROL) != 0) == held(VK_CONTROL) && ((entry.fVirt & FSHIFT) != 0) == held(VK_SHIFT) &&
+        ((entry.fVirt & FALT) != 0) == held(VK_MENU))
+      return entry.cmd;
+  }
+  return std::nullopt;
+}
+
 Win32Menus::WindowMenus* Win32Menus::track(Win32NativeWindow& window) {
   HWND hwnd = window.hwnd();
   if (!hwnd) return nullptr;

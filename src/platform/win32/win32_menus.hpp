@@ -48,6 +48,10 @@ class Win32Menus final : public NativeMenus {
   // window's top-level window and the item has acted. The loop's filter; a web view whose
   // keys never pass the loop hands its key presses here too.
   bool translate_accelerator(MSG& message);
+  // The command of the shortcut `message` is for the menu bar of its top-level window, without
+  // running it; none when it is no shortcut there. For a web view, whose runtime waits for the
+  // answer.
+  std::optional<UINT> shortcut_command(const MSG& message) const;
 
  private:
   struct WindowMenus {

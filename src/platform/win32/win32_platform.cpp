@@ -34,7 +34,7 @@ struct Win32Platform::Parts {
         platform{loop, windows, engine, os, Win32Platform::traits(), menus} {
     // A page's key presses reach the menu bar's shortcuts through the web view, and the menus'
     // editing items reach the page's document.
-    engine.set_key_handler([this](MSG& message) { return menus.translate_accelerator(message); });
+    engine.set_key_handler([this](const MSG& message) { return menus.shortcut_command(message); });
     menus.set_editing_handler(
         [this](HWND window, std::string_view action) { return engine.run_editing_action(window, action); });
   }

@@ -66,9 +66,9 @@ Result<std::unique_ptr<WebView>> Win32WebEngine::create_webview(NativeWindow& wi
   std::weak_ptr<Win32WebEngine*> engine = m_self;
   auto view = Wv2WebView::attach(
       m_loop, native, *environment, std::move(*controller), attributes, sink,
-      [engine](MSG& message) {
+      [engine](const MSG& message) -> std::optional<UINT> {
         auto self = engine.lock();
-        return self && (*self)->m_keys && (*self)->m_keys(message);
+        return self && (*self)->m_keys ? (*self)->m_keys(message) : std::nullopt;
       },
       [engine, hwnd] {
         if (auto self = engine.lock()) (*self)->m_views.erase(hwnd);

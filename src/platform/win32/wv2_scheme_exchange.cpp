@@ -62,6 +62,9 @@ Result<HeaderList> read_headers(ICoreWebView2WebResourceRequest* request) {
   }
 }
 
+constexpr std::string_view kNotAnswered = "the shell did not answer this request";
+constexpr std::string_view kTooManyUnanswered = "too many requests of this page are left unanswered";
+
 bool breaks_line(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
@@ -140,10 +143,58 @@ Wv2SchemeResponder::Wv2SchemeResponder(ComPtr<ICoreWebView2Environment> environm
                                        std::weak_ptr<UnansweredRequests> unanswered)
     : m_environment(std::move(environment)), m_request(std::move(request)), m_unanswered(std::move(unanswered)) {}
 
+std::optional<std::string> lost_part_of_call(const HttpRequest& request) {
+  if (request.method != "POST") return std::nullopt;
+  const auto has = [&](std::string_view name) {
+    for (const auto& [header, value] : request.headers)
+      if (header.size() == name.size() && starts_with_ignoring_case(header, name)) return true;
+    return false;
+  };
+  if (!has("Origin")) return "the Origin header";
+  if (has("Content-Type") && request.body.empty()) return "the body";
+  return std::nullopt;
+}
+
+Result<void> put_error_response(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* request,
+                                std::string_view message, ErrorAnswer kind) {
+  if (!environment || !request) return fail("the web view is gone");
+  const std::string text(message);
+  ComPtr<IStream> body = ComPtr<IStream>::adopt(
+      SHCreateMemStream(reinterpret_cast<const BYTE*>(text.data()), static_cast<UINT>(text.size())));
+  if (!body) return fail("no memory for the response body");
+  ComPtr<ICoreWebView2WebResourceResponse> answer;
+  // The bridge reads Shell-Response only where the page may see it.
+  const wchar_t* headers = kind == ErrorAnswer::Resend
+                               ? L"Content-Type: text/plain\r\nAccess-Control-Allow-Origin: *\r\n"
+                                 L"Access-Control-Expose-Headers: Shell-Response\r\nShell-Response: resend"
+                               : L"Content-Type: text/plain\r\nAccess-Control-Allow-Origin: *";
+  HRESULT result = environment->CreateWebResourceResponse(body.get(), 500, to_wide(reason_phrase(500)).c_str(),
+                                                          headers, answer.put());
+  if (FAILED(result)) return fail(hresult_text(result));
+  result = request->put_Response(answer.get());
+  if (FAILED(result)) return fail(hresult_text(result));
+  return {};
+}
+
+void UnansweredRequests::keep(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> request,
+                              ComPtr<ICoreWebView2Deferral> deferral) {
+  if (m_requests.size() >= kMaxHeld) {
+    auto [oldest, held] = std::move(m_requests.front());
+    m_requests.pop_front();
+    if (auto put = put_error_response(m_environment.get(), oldest.get(), kTooManyUnanswered); !put)
+      write_standard_error_line("a held scheme request could not be ended: " + put.error().message);
+    if (held) held->Complete();
+  }
+  m_requests.emplace_back(std::move(request), std::move(deferral));
+}
+
 Wv2SchemeResponder::~Wv2SchemeResponder() {
-  // The shell completes every exchange; should one slip through, the runtime is let go of it
-  // (it then fails the page's request) rather than waiting for ever.
-  if (!m_done && m_deferral) m_deferral->Complete();
+  // The shell answers or holds every exchange; one it let go of without either gets an error,
+  // rather than going on to the network.
+  if (m_done || !m_request) return;
+  if (auto put = put_error_response(m_environment.get(), m_request.get(), kNotAnswered); !put)
+    write_standard_error_line("a scheme request could not be answered: " + put.error().message);
+  if (m_deferral) m_deferral->Complete();
 }
 
 void Wv2SchemeResponder::respond(HttpResponse response) {

@@ -5,6 +5,7 @@
 // a deferral, and never twice.
 #include <WebView2.h>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,16 +34,36 @@ std::string_view reason_phrase(int status);
 // name or value would break a line is left out, so no answer can smuggle in headers of its own.
 std::string response_header_block(const HeaderList& headers);
 
-// Requests the shell chose not to answer: held open (the page's call never completes) until
-// the web view goes.
+// What the runtime may drop of a page's call on its way to the shell: the body of a POST that
+// says what it carries (a content type; the bridge always sends one, and a body), or the page's
+// origin, which the network stack adds. Names the part, or none when the call came whole.
+std::optional<std::string> lost_part_of_call(const HttpRequest& request);
+
+// How an error answer tells the page what to do: nothing (the call fails with the text), or
+// send the same call again by posted message (the call never reached the shell whole).
+enum class ErrorAnswer { Fail, Resend };
+
+// Answers a request the shell cannot serve with an error of its own. A request the shell
+// leaves without any response goes on to the network, with its body and key header, so every
+// request the filters bring in gets one.
+Result<void> put_error_response(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* request,
+                                std::string_view message, ErrorAnswer answer = ErrorAnswer::Fail);
+
+// Requests the shell chose not to answer: held open (the page's call never settles and nothing
+// reaches the network) until the web view goes. A page can make any number of them, so past
+// `kMaxHeld` the oldest is ended with an error response.
 class UnansweredRequests {
  public:
-  void keep(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> request, ComPtr<ICoreWebView2Deferral> deferral) {
-    m_requests.emplace_back(std::move(request), std::move(deferral));
-  }
+  static constexpr std::size_t kMaxHeld = 256;
+
+  explicit UnansweredRequests(ComPtr<ICoreWebView2Environment> environment = {})
+      : m_environment(std::move(environment)) {}
+  void keep(ComPtr<ICoreWebView2WebResourceRequestedEventArgs> request, ComPtr<ICoreWebView2Deferral> deferral);
+  std::size_t held() const { return m_requests.size(); }
 
  private:
-  std::vector<std::pair<ComPtr<ICoreWebView2WebResourceRequestedEventArgs>, ComPtr<ICoreWebView2Deferral>>>
+  ComPtr<ICoreWebView2Environment> m_environment;
+  std::deque<std::pair<ComPtr<ICoreWebView2WebResourceRequestedEventArgs>, ComPtr<ICoreWebView2Deferral>>>
       m_requests;
 };
 

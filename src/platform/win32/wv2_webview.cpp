@@ -86,11 +86,17 @@ struct Wv2WebView::State : std::enable_shared_from_this<State> {
   ComPtr<ICoreWebView2> webview;
   std::vector<std::string> schemes;
   bool use_https = false;
-  std::shared_ptr<UnansweredRequests> unanswered = std::make_shared<UnansweredRequests>();
+  std::shared_ptr<UnansweredRequests> unanswered;
   // Event registrations, each undone before the controller closes.
   std::vector<std::function<void()>> registrations;
   std::vector<HWND> drop_windows;
   bool closed = false;
+  // From NavigationStarting until the new document exists, a script sent to the runtime runs in
+  // the new document, while every script the shell sends then is for the old one (its answers,
+  // events, channel messages). They wait here: dropped once the new document comes, or sent
+  // after all when the navigation ends without one (cancelled, failed, a download).
+  bool leaving = false;
+  std::vector<std::string> waiting_scripts;
 
   Result<void> apply_settings(const WebViewAttributes& attributes);
   Result<void> add_handlers();
@@ -103,6 +109,8 @@ struct Wv2WebView::State : std::enable_shared_from_this<State> {
   void on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   void on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
   void on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+  Result<void> execute(const std::string& script);
+  void document_stays();
   std::string current_url() const;
   void close();
 
@@ -131,6 +139,7 @@ Result<std::unique_ptr<Wv2WebView>> Wv2WebView::attach(Win32EventLoop& loop, Win
   // From here the destructor closes the controller, whatever step fails.
   std::unique_ptr<Wv2WebView> view(new Wv2WebView(state));
   state->environment = std::move(environment);
+  state->unanswered = std::make_shared<UnansweredRequests>(state->environment);
   state->controller = std::move(controller);
   state->schemes = attributes.schemes;
   state->use_https = attributes.use_https_scheme;
@@ -233,7 +242,11 @@ Result<void> Wv2WebView::State::add_handlers() {
       IID_ICoreWebView2ContentLoadingEventHandler, "the web view's new documents cannot be followed",
       [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
         // Raised for a new document only, before its scripts run; not within a document.
-        if (auto self = weak.lock(); self && !self->closed) self->sink.on_document_started(self->current_url());
+        if (auto self = weak.lock(); self && !self->closed) {
+          self->leaving = false;
+          self->waiting_scripts.clear();
+          self->sink.on_document_started(self->current_url());
+        }
         return S_OK;
       });
   if (!documents) return documents;
@@ -242,7 +255,10 @@ Result<void> Wv2WebView::State::add_handlers() {
       IID_ICoreWebView2NavigationCompletedEventHandler, "the web view's page loads cannot be followed",
       [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
         // Reported whether or not the page could be reached: the engine shows its own error page.
-        if (auto self = weak.lock(); self && !self->closed) self->sink.on_page_load(self->current_url());
+        if (auto self = weak.lock(); self && !self->closed) {
+          self->document_stays();
+          self->sink.on_page_load(self->current_url());
+        }
         return S_OK;
       });
   if (!completed) return completed;
@@ -341,11 +357,24 @@ void Wv2WebView::State::on_scheme_request(ICoreWebView2WebResourceRequestedEvent
   auto read = read_resource_request(request.get());
   if (!read) {
     write_standard_error_line("a scheme request could not be read: " + read.error().message);
+    // Left without a response it would go on to the network.
+    if (auto put = put_error_response(environment.get(), args, read.error().message); !put)
+      write_standard_error_line("a scheme request could not be answered: " + put.error().message);
     return;
   }
   const auto scheme = scheme_of_url(read->url, schemes, use_https);
   // Only the shell's filters bring requests here; anything else the engine loads itself.
   if (!scheme) return;
+  if (*scheme == "ipc") {
+    if (const auto lost = lost_part_of_call(*read)) {
+      // Read as it came the call would be refused, or run without its arguments.
+      if (auto put = put_error_response(environment.get(), args, "the web engine did not hand over " + *lost,
+                                        ErrorAnswer::Resend);
+          !put)
+        write_standard_error_line("a scheme request could not be answered: " + put.error().message);
+      return;
+    }
+  }
   auto responder = std::make_shared<Wv2SchemeResponder>(
       environment, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args), unanswered);
   sink.on_scheme_request(*scheme, std::move(*read), responder);
@@ -363,8 +392,24 @@ void Wv2WebView::State::on_web_message(ICoreWebView2WebMessageReceivedEventArgs*
 void Wv2WebView::State::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   if (closed || !args) return;
   auto url = text_property(args, &ICoreWebView2NavigationStartingEventArgs::get_Uri);
-  if (url && !sink.on_navigation_starting(*url))
+  // From here a script would run in the document the navigation makes, whatever the shell
+  // decides now.
+  leaving = true;
+  if (url && !sink.on_navigation_starting(*url)) {
     report_failure(args->put_Cancel(TRUE), "a navigation could not be stopped");
+    document_stays();
+  }
+}
+
+void Wv2WebView::State::document_stays() {
+  // A navigation that made no new document leaves the old one in place, and its scripts are
+  // still for it.
+  if (!leaving) return;
+  leaving = false;
+  for (const std::string& script : std::exchange(waiting_scripts, {})) {
+    if (closed) return;
+    if (auto sent = execute(script); !sent) write_standard_error_line(sent.error().message);
+  }
 }
 
 void Wv2WebView::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
@@ -394,8 +439,14 @@ void Wv2WebView::State::on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args
     default: return;  // shortcuts act on the key going down
   }
   // As the loop would have seen it, had the key gone to the window.
-  MSG key_message{hwnd, message, key, static_cast<LPARAM>(data), static_cast<DWORD>(GetMessageTime()), {}};
-  if (keys(key_message)) report_failure(args->put_Handled(TRUE), "a shortcut key went on to the page");
+  const MSG key_message{hwnd, message, key, static_cast<LPARAM>(data), static_cast<DWORD>(GetMessageTime()), {}};
+  const auto command = keys(key_message);
+  if (!command) return;
+  // The runtime waits inside this event and refuses calls made from it: the key is marked
+  // handled at once and its command runs on a later turn of the loop, as the system sends an
+  // accelerator's (a modal dialog or the window closing must not happen in here).
+  report_failure(args->put_Handled(TRUE), "a shortcut key went on to the page");
+  PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
 }
 
 std::string Wv2WebView::State::current_url() const {
@@ -419,17 +470,24 @@ void Wv2WebView::State::close() {
   if (auto heard = std::exchange(on_closed, nullptr)) heard();
 }
 
-Result<void> Wv2WebView::evaluate_script(const std::string& script) {
-  State& state = *m_state;
-  if (state.closed) return fail("the web view is gone");
+Result<void> Wv2WebView::State::execute(const std::string& script) {
   auto done = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-      IID_ICoreWebView2ExecuteScriptCompletedHandler, state.loop, [](HRESULT result, LPCWSTR) {
+      IID_ICoreWebView2ExecuteScriptCompletedHandler, loop, [](HRESULT result, LPCWSTR) {
         // The page may have gone meanwhile; the runtime says so here and nowhere else.
         report_failure(result, "a script could not be run in the page");
         return S_OK;
       });
-  return checked(state.webview->ExecuteScript(to_wide(script).c_str(), done.get()),
-                 "a script could not be run in the page");
+  return checked(webview->ExecuteScript(to_wide(script).c_str(), done.get()), "a script could not be run in the page");
+}
+
+Result<void> Wv2WebView::evaluate_script(const std::string& script) {
+  State& state = *m_state;
+  if (state.closed) return fail("the web view is gone");
+  if (state.leaving) {
+    state.waiting_scripts.push_back(script);
+    return {};
+  }
+  return state.execute(script);
 }
 
 void Wv2WebView::navigate(const std::string& url) {

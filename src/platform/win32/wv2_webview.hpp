@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,9 @@
 
 namespace orlith::win32 {
 
-// A key message the page did not get to see first: true when a menu shortcut took it.
-using KeyHandler = std::function<bool(MSG&)>;
+// A key message the page has not seen yet: the command of the menu shortcut it is, if any. The
+// runtime waits for the answer, so it only looks the key up; the command runs later.
+using KeyHandler = std::function<std::optional<UINT>(const MSG&)>;
 
 class Wv2WebView final : public WebView {
  public:

@@ -1455,7 +1455,9 @@ class Connection:
             self.send({"reply": request_id, "ok": False, "error": text})
 
     def _op(self, op, msg):
-        self.log("op %s" % json.dumps(msg)[:300])
+        # Frames and input come many a second; the rest tells what the shell asked.
+        if op not in ("frame_ack", "mouse", "key"):
+            self.log("op %s" % json.dumps(msg)[:300])
         if op == "hello":
             if msg.get("protocol") != PROTOCOL:
                 raise RequestError("protocol %r is not served; this driver speaks %d" % (msg.get("protocol"), PROTOCOL))

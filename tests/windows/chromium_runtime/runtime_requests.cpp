@@ -2,6 +2,8 @@
 // with its headers and body, the event's arguments through which the shell answers (at once,
 // or later through a deferral), and the responses the shell makes.
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "base/base64.hpp"
 #include "double_stream.hpp"
@@ -262,16 +264,30 @@ void Exchange::finish() {
   response.reset();
 }
 
+namespace {
+
+// Faults the runtime has been seen to make with a POST (a null content stream after a
+// preflight, headers of the network stack missing), played when ORLITH_TEST_RUNTIME_DROP names
+// them: "body", "origin", or both with a comma.
+bool drops(std::string_view part, const std::string& method) {
+  const char* named = std::getenv("ORLITH_TEST_RUNTIME_DROP");
+  return named && method == "POST" && std::string_view(named).find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
 ComPtr<ICoreWebView2WebResourceRequest> make_request(const Json& event) {
+  const std::string method = event.value("method", "GET");
   Headers headers;
   for (const auto& pair : event.value("headers", Json::array()))
     if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string())
       headers.emplace_back(to_wide(pair[0].get<std::string>()), to_wide(pair[1].get<std::string>()));
+  if (drops("origin", method)) std::erase_if(headers, [](const auto& header) { return same_name(header.first, L"Origin"); });
   ComPtr<IStream> content;
-  if (event.contains("body") && event["body"].is_string()) {
+  if (event.contains("body") && event["body"].is_string() && !drops("body", method)) {
     if (auto bytes = base64_decode(event["body"].get<std::string>())) content = detail::make_memory_stream(*bytes);
   }
-  return make_as<ICoreWebView2WebResourceRequest, RequestObject>(to_wide(event.value("method", "GET")), to_wide(event.value("url", "")),
+  return make_as<ICoreWebView2WebResourceRequest, RequestObject>(to_wide(method), to_wide(event.value("url", "")),
                              std::move(headers), std::move(content));
 }
 
