@@ -172,6 +172,20 @@ TEST_F(Wv2BindingTest, TheRuntimeGetsTheProfileArgumentsSettingsScriptsAndScheme
   EXPECT_EQ(views.back()->url(), "https://app.orlith.cloud/login");
 }
 
+TEST_F(Wv2BindingTest, WhereTheRuntimeCanTheFiltersCoverEverySourceOfRequests) {
+  // A service worker of the site would otherwise send a call, with its key, to the network.
+  runtime.offers_request_sources = true;
+  open(page("C:\\profiles\\one"));
+  EXPECT_EQ(runtime_page().resource_filters().size(), 2u);
+  EXPECT_EQ(runtime_page().resource_filter_sources(),
+            std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>(2, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL));
+  // An older runtime has the plain filter only.
+  runtime.offers_request_sources = false;
+  open(page("C:\\profiles\\two"));
+  EXPECT_EQ(runtime_page().resource_filter_sources(),
+            std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>(2, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT));
+}
+
 TEST_F(Wv2BindingTest, WebViewsShareTheEnvironmentOfTheirProfileFolder) {
   open(page("C:\\profiles\\one"));
   open(page("C:\\profiles\\one"));

@@ -268,6 +268,16 @@ def case_installer(build_dir: Path):
         for name in ("WebView2Loader.dll", "WebView2Loader.LICENSE.txt", "WebView2Loader.NOTICE.txt"):
             check((folder / name).read_bytes() == program(build_dir, name).read_bytes(),
                   f"the installed {name} is the build's")
+        # The test runtime (a WebView2Loader.dll of the tests' own) never reaches what ships:
+        # the loader installed is the SDK's, and nothing of the test runtime is in the folder.
+        sdk_loader = Path(re.search(r"^ORLITH_WEBVIEW2_LOADER_DLL:\w+=(.+)$",
+                                    (build_dir / "CMakeCache.txt").read_text(), re.M).group(1).strip())
+        check((folder / "WebView2Loader.dll").read_bytes() == sdk_loader.read_bytes(),
+              "the installed WebView2Loader.dll is the SDK's loader")
+        test_runtime = build_dir / "tests/windows/chromium_runtime/runtime/WebView2Loader.dll"
+        for path in folder.iterdir():
+            check(b"OrlithTestRuntime" not in path.read_bytes(), f"{path.name} holds the test runtime")
+        check(b"OrlithTestRuntime" in test_runtime.read_bytes(), "the test runtime's mark is what the check looks for")
 
         # The installed program says it came from this installer; nothing else in it changed.
         # (The program's table of known markers holds the NSS text too: look where the marker is.)

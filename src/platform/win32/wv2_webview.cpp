@@ -281,11 +281,18 @@ Result<void> Wv2WebView::State::add_handlers() {
 }
 
 Result<void> Wv2WebView::State::add_scheme_filters() {
+  // The plain filter brings only the documents' own requests; a service worker or shared
+  // worker of the site would reach the network with a call and its key. Runtimes that can
+  // filter every source of requests are asked to.
+  const auto every_source = webview.query<ICoreWebView2_22>(IID_ICoreWebView2_22);
   for (const std::string& scheme : schemes) {
     const std::wstring filter = scheme_filter(scheme, use_https);
-    auto added = checked(webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
-                         "the scheme " + scheme + " could not be registered");
-    if (!added) return added;
+    const HRESULT result =
+        every_source ? every_source->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                           filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                           COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                     : webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (auto added = checked(result, "the scheme " + scheme + " could not be registered"); !added) return added;
   }
   return {};
 }

@@ -55,9 +55,12 @@ class SettingsObject final : public Object<Stub<ICoreWebView2Settings2>> {
   std::shared_ptr<WebViewState> m_view;
 };
 
-class WebViewObject final : public Object<Stub<ICoreWebView2>> {
+class WebViewObject final : public Object<Stub<ICoreWebView2_22>> {
  public:
   WebViewObject(DoubleState& owner, std::shared_ptr<WebViewState> view);
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override;
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -101,6 +104,9 @@ class WebViewObject final : public Object<Stub<ICoreWebView2>> {
  private:
   ~WebViewObject() override;
   bool filtered(const std::wstring& uri) const;
+  // ICoreWebView2 always; ICoreWebView2_22 only where the double offers it (no other version).
+  bool answers(REFIID id) const override;
+  bool m_offers_request_sources = false;
 
   DoubleLink m_double;
   std::shared_ptr<WebViewState> m_view;

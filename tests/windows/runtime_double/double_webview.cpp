@@ -140,6 +140,7 @@ HRESULT SettingsObject::put_UserAgent(LPCWSTR value) {
 
 WebViewObject::WebViewObject(DoubleState& owner, std::shared_ptr<WebViewState> view)
     : m_double(owner), m_view(std::move(view)), m_settings(make<SettingsObject>(m_view)) {
+  m_offers_request_sources = owner.owner.offers_request_sources;
   m_view->webview = this;
 }
 
@@ -228,10 +229,21 @@ HRESULT WebViewObject::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptC
 
 HRESULT WebViewObject::AddWebResourceRequestedFilter(const LPCWSTR uri,
                                                      const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  return AddWebResourceRequestedFilterWithRequestSourceKinds(uri, context,
+                                                             COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
+}
+
+HRESULT WebViewObject::AddWebResourceRequestedFilterWithRequestSourceKinds(
+    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) {
   if (m_view->closed) return invalid_state();
   if (!uri) return E_INVALIDARG;
   m_view->resource_filters.emplace_back(uri, context);
+  m_view->resource_filter_sources.push_back(sources);
   return S_OK;
+}
+
+bool WebViewObject::answers(REFIID id) const {
+  return IsEqualIID(id, IID_ICoreWebView2) || (m_offers_request_sources && IsEqualIID(id, IID_ICoreWebView2_22));
 }
 
 HRESULT WebViewObject::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,

@@ -184,6 +184,10 @@ int DoubleWebView::parent_position_notifications() const { return m_state->paren
 bool DoubleWebView::closed() const { return m_state->closed; }
 const DoubleSettings& DoubleWebView::settings() const { return m_state->settings; }
 const std::vector<std::wstring>& DoubleWebView::document_scripts() const { return m_state->document_scripts; }
+const std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>& DoubleWebView::resource_filter_sources() const {
+  return m_state->resource_filter_sources;
+}
+
 const std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>>& DoubleWebView::resource_filters() const {
   return m_state->resource_filters;
 }

@@ -80,6 +80,9 @@ class RuntimeDouble {
   std::wstring version = L"120.0.2210.91";
   HRESULT environment_result = S_OK;  // a failure is handed to the completion with no environment
   HRESULT controller_result = S_OK;
+  // Whether web views offer ICoreWebView2_22 (request filters for every source of requests,
+  // workers included), as runtimes from 1.0.2478 do.
+  bool offers_request_sources = false;
 
   const std::vector<DoubleEnvironmentRequest>& environment_requests() const;
   // Environments created so far (one per distinct user data folder the shell asked for, if the
@@ -118,6 +121,8 @@ class DoubleWebView {
   const std::vector<std::wstring>& document_scripts() const;
   // AddWebResourceRequestedFilter: URI pattern and resource context, in call order.
   const std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>>& resource_filters() const;
+  // The sources each of those filters covers: the documents' own requests for a plain filter.
+  const std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>& resource_filter_sources() const;
   // ExecuteScript, in call order.
   const std::vector<std::wstring>& executed_scripts() const;
   // Navigate, in call order.
