@@ -186,6 +186,48 @@ TEST_F(Wv2BindingTest, WhereTheRuntimeCanTheFiltersCoverEverySourceOfRequests) {
             std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>(2, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT));
 }
 
+TEST_F(Wv2BindingTest, ABrowserThatEndsIsStartedAgainWithThePageABoundedNumberOfTimes) {
+  open(page("C:\\profiles\\one"));
+  runtime_page().page_navigates(L"https://app.orlith.cloud/orders");
+  for (int restart = 1; restart <= Wv2WebView::kBrowserRestarts; ++restart) {
+    runtime_page().browser_exits();
+    pump_messages();
+    // A new environment and web view, set up as the first, back on the page the user was on.
+    ASSERT_EQ(runtime.webviews().size(), static_cast<std::size_t>(restart + 1));
+    EXPECT_EQ(runtime.environments_created(), restart + 1);
+    DoubleWebView& again = runtime_page();
+    EXPECT_EQ(again.document_scripts().size(), runtime.webviews().front()->document_scripts().size());
+    EXPECT_EQ(again.resource_filters().size(), 2u);
+    EXPECT_EQ(again.navigations(), std::vector<std::wstring>{L"https://app.orlith.cloud/orders"});
+  }
+  // One that keeps ending is let go: the page is gone, nothing is made again.
+  runtime_page().browser_exits();
+  pump_messages();
+  EXPECT_EQ(runtime.webviews().size(), static_cast<std::size_t>(Wv2WebView::kBrowserRestarts + 1));
+  EXPECT_EQ(views.back()->bounds().size.width, 0u);
+}
+
+TEST_F(Wv2BindingTest, ARendererThatKeepsEndingIsReloadedABoundedNumberOfTimes) {
+  open(page("C:\\profiles\\one"));
+  for (std::size_t exits = 0; exits <= Wv2WebView::kRendererReloadsPerMinute; ++exits) runtime_page().renderer_exits();
+  EXPECT_EQ(runtime_page().reloads(), static_cast<int>(Wv2WebView::kRendererReloadsPerMinute));
+}
+
+TEST_F(Wv2BindingTest, AControllerTheRuntimeFailsToMakeIsTriedAgainWithANewEnvironment) {
+  runtime.next_controller_results = {E_FAIL};
+  open(page("C:\\profiles\\one"));
+  EXPECT_EQ(runtime.environments_created(), 2);
+  EXPECT_EQ(runtime.webviews().size(), 1u);
+}
+
+TEST_F(Wv2BindingTest, AControllerInAWrongStateIsNotTriedAgain) {
+  runtime.next_controller_results = {HRESULT_FROM_WIN32(ERROR_INVALID_STATE), S_OK};
+  auto view = engine->create_webview(open_window(), page("C:\\profiles\\one"), sink);
+  ASSERT_FALSE(view);
+  EXPECT_EQ(runtime.environments_created(), 1);
+  runtime.next_controller_results.clear();
+}
+
 TEST_F(Wv2BindingTest, WebViewsShareTheEnvironmentOfTheirProfileFolder) {
   open(page("C:\\profiles\\one"));
   open(page("C:\\profiles\\one"));

@@ -21,7 +21,8 @@ struct Creation {
 // Starts a creation the runtime completes later through a handler of `Handler`, and runs the
 // loop until it has. `start` gets the handler and answers whether the creation began.
 template <class Handler, class Object, class Start>
-Result<ComPtr<Object>> await_creation(Win32EventLoop& loop, const IID& id, std::string_view what, Start start) {
+Result<ComPtr<Object>> await_creation(Win32EventLoop& loop, const IID& id, std::string_view what, Start start,
+                                      HRESULT* failure = nullptr) {
   auto creation = std::make_shared<Creation<Object>>();
   auto handler = make_handler<Handler>(id, loop, [creation](HRESULT result, Object* object) {
     creation->done = true;
@@ -33,7 +34,10 @@ Result<ComPtr<Object>> await_creation(Win32EventLoop& loop, const IID& id, std::
     return fail(std::string(what) + ": " + hresult_text(started));
   if (!loop.run_until([&] { return creation->done; }))
     return fail(std::string(what) + ": the shell ended first");
-  if (FAILED(creation->result)) return fail(std::string(what) + ": " + hresult_text(creation->result));
+  if (FAILED(creation->result)) {
+    if (failure) *failure = creation->result;
+    return fail(std::string(what) + ": " + hresult_text(creation->result));
+  }
   if (!creation->object) return fail(std::string(what) + ": the runtime answered with nothing");
   return creation->object;
 }
@@ -53,22 +57,30 @@ Result<std::unique_ptr<WebView>> Win32WebEngine::create_webview(NativeWindow& wi
   auto& native = static_cast<Win32NativeWindow&>(window);
   const HWND hwnd = native.hwnd();
   if (!hwnd) return fail("the window is gone");
-  auto environment = environment_for(attributes.data_directory, attributes.browser_args);
-  if (!environment) return std::unexpected(environment.error());
-  auto controller = create_controller(*environment->get(), hwnd);
-  if (!controller) return std::unexpected(controller.error());
+  auto parts = create_parts(attributes.data_directory, attributes.browser_args, hwnd);
+  if (!parts) return std::unexpected(parts.error());
   // The window may have gone while the runtime worked.
   if (!native.hwnd()) {
-    (*controller)->Close();
+    parts->controller->Close();
     return fail("the window is gone");
   }
 
   std::weak_ptr<Win32WebEngine*> engine = m_self;
   auto view = Wv2WebView::attach(
-      m_loop, native, *environment, std::move(*controller), attributes, sink,
+      m_loop, native, std::move(*parts), attributes, sink,
       [engine](const MSG& message) -> std::optional<UINT> {
         auto self = engine.lock();
         return self && (*self)->m_keys ? (*self)->m_keys(message) : std::nullopt;
+      },
+      [engine, hwnd, folder = attributes.data_directory,
+       arguments = attributes.browser_args](ICoreWebView2Environment* dead) -> Result<RuntimeParts> {
+        auto self = engine.lock();
+        if (!self) return fail("the web engine is gone");
+        // The environment went with its browser; a window that shares it may have made the
+        // next one already.
+        if (auto it = (*self)->m_environments.find(folder); it != (*self)->m_environments.end() && it->second.get() == dead)
+          (*self)->m_environments.erase(it);
+        return (*self)->create_parts(folder, arguments, hwnd);
       },
       [engine, hwnd] {
         if (auto self = engine.lock()) (*self)->m_views.erase(hwnd);
@@ -107,12 +119,31 @@ Result<ComPtr<ICoreWebView2Environment>> Win32WebEngine::environment_for(const s
 }
 
 Result<ComPtr<ICoreWebView2Controller>> Win32WebEngine::create_controller(ICoreWebView2Environment& environment,
-                                                                          HWND window) {
+                                                                          HWND window, HRESULT* failure) {
   return await_creation<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller>(
       m_loop, IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-      "the web view could not be created", [&](ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
+      "the web view could not be created",
+      [&](ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
         return environment.CreateCoreWebView2Controller(window, done);
-      });
+      },
+      failure);
+}
+
+Result<RuntimeParts> Win32WebEngine::create_parts(const std::string& data_directory,
+                                                  const std::string& browser_arguments, HWND window) {
+  for (int attempt = 1;; ++attempt) {
+    auto environment = environment_for(data_directory, browser_arguments);
+    if (!environment) return std::unexpected(environment.error());
+    HRESULT failure = S_OK;
+    auto controller = create_controller(*environment->get(), window, &failure);
+    if (controller) return RuntimeParts{std::move(*environment), std::move(*controller)};
+    // The runtime names a wrong state (a window already hosting one, say) when trying again
+    // cannot help; the creation's own failure (not the runtime's answer) neither.
+    if (attempt == kCreationAttempts || failure == S_OK || failure == HRESULT_FROM_WIN32(ERROR_INVALID_STATE) ||
+        !IsWindow(window))
+      return std::unexpected(controller.error());
+    m_environments.erase(data_directory);
+  }
 }
 
 }  // namespace orlith::win32

@@ -41,7 +41,14 @@ class Win32WebEngine final : public WebEngine {
  private:
   Result<ComPtr<ICoreWebView2Environment>> environment_for(const std::string& data_directory,
                                                            const std::string& browser_arguments);
-  Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment& environment, HWND window);
+  // A controller creation the runtime fails now and then (a runtime being updated, a browser
+  // that just ended) is tried again with a new environment, this many times in all.
+  static constexpr int kCreationAttempts = 3;
+  Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment& environment, HWND window,
+                                                            HRESULT* failure);
+  // The environment of the profile folder and a controller in `window`, tried again as above.
+  Result<RuntimeParts> create_parts(const std::string& data_directory, const std::string& browser_arguments,
+                                    HWND window);
 
   Win32EventLoop& m_loop;
   std::optional<WebView2Loader> m_loader;

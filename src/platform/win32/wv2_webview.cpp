@@ -2,6 +2,7 @@
 
 #include <ole2.h>
 
+#include <deque>
 #include <optional>
 
 #include "platform/page_ipc_object.hpp"
@@ -19,7 +20,14 @@ constexpr std::string_view kTakeWebViewPort =
     "(() => { const port = window.chrome && window.chrome.webview; return port ? port.postMessage.bind(port) : null; })()";
 
 constexpr std::string_view kRendererExited = "the web content process ended; reloading the page";
-constexpr std::string_view kBrowserExited = "the web engine's browser process ended; the page cannot be shown any more";
+constexpr std::string_view kRendererKeepsExiting =
+    "the web content process keeps ending; the page is not loaded again";
+constexpr std::string_view kBrowserExited = "the web engine's browser process ended; starting it again";
+constexpr std::string_view kBrowserGone = "the web engine's browser process ended; the page cannot be shown any more";
+constexpr wchar_t kStoppedPage[] =
+    L"<!doctype html><meta charset=\"utf-8\"><title>Orlith</title>"
+    L"<p style=\"font:16px sans-serif;margin:2em\">This page stopped working and was not loaded again. "
+    L"Close the window and open Orlith again.</p>";
 
 // The runtime installs a document script in every frame; one meant for the main frame only
 // runs its body there alone. The bridge's scripts declare nothing at their top level, so the
@@ -71,16 +79,22 @@ std::optional<std::string_view> editing_command(std::string_view action) {
 
 struct Wv2WebView::State : std::enable_shared_from_this<State> {
   State(Win32EventLoop& ui_loop, Win32NativeWindow& native, WebViewEventSink& events, KeyHandler key_handler,
-        std::function<void()> closed_handler)
+        Recreate recreate_parts, std::function<void()> closed_handler, const WebViewAttributes& wanted)
       : loop(ui_loop), window(native), hwnd(native.hwnd()), sink(events), keys(std::move(key_handler)),
-        on_closed(std::move(closed_handler)) {}
+        recreate(std::move(recreate_parts)), on_closed(std::move(closed_handler)), attributes(wanted) {}
 
   Win32EventLoop& loop;
   Win32NativeWindow& window;
   HWND hwnd;
   WebViewEventSink& sink;
   KeyHandler keys;
+  Recreate recreate;
   std::function<void()> on_closed;
+  // What the web view was made with, to make it again the same way.
+  WebViewAttributes attributes;
+  int browser_restarts = 0;
+  std::deque<ULONGLONG> renderer_exits;  // when, within the last minute
+  std::string last_url;
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> webview;
@@ -98,12 +112,17 @@ struct Wv2WebView::State : std::enable_shared_from_this<State> {
   bool leaving = false;
   std::vector<std::string> waiting_scripts;
 
-  Result<void> apply_settings(const WebViewAttributes& attributes);
+  Result<void> set_up(RuntimeParts parts);
+  void detach_runtime();
+  void restart_browser();
+  void reload_renderer();
+  Result<void> apply_settings();
   Result<void> add_handlers();
   Result<void> add_scripts(const std::vector<PageScript>& scripts);
   Result<void> add_scheme_filters();
   void accept_file_drops();
-  Result<void> follow_window();
+  Result<void> place();
+  void follow_window();
   void on_scheme_request(ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   void on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
@@ -130,36 +149,89 @@ struct Wv2WebView::State : std::enable_shared_from_this<State> {
 };
 
 Result<std::unique_ptr<Wv2WebView>> Wv2WebView::attach(Win32EventLoop& loop, Win32NativeWindow& window,
-                                                       ComPtr<ICoreWebView2Environment> environment,
-                                                       ComPtr<ICoreWebView2Controller> controller,
-                                                       const WebViewAttributes& attributes, WebViewEventSink& sink,
-                                                       KeyHandler keys, std::function<void()> on_closed) {
+                                                       RuntimeParts parts, const WebViewAttributes& attributes,
+                                                       WebViewEventSink& sink, KeyHandler keys, Recreate recreate,
+                                                       std::function<void()> on_closed) {
   if (!window.hwnd()) return fail("the window is gone");
-  auto state = std::make_shared<State>(loop, window, sink, std::move(keys), std::move(on_closed));
+  auto state = std::make_shared<State>(loop, window, sink, std::move(keys), std::move(recreate), std::move(on_closed),
+                                       attributes);
   // From here the destructor closes the controller, whatever step fails.
   std::unique_ptr<Wv2WebView> view(new Wv2WebView(state));
-  state->environment = std::move(environment);
-  state->unanswered = std::make_shared<UnansweredRequests>(state->environment);
-  state->controller = std::move(controller);
   state->schemes = attributes.schemes;
   state->use_https = attributes.use_https_scheme;
-  if (auto got = checked(state->controller->get_CoreWebView2(state->webview.put()), "the web view could not be reached");
-      !got)
-    return std::unexpected(got.error());
-  if (!state->webview) return fail("the web engine created no web view");
-
-  if (auto step = state->apply_settings(attributes); !step) return std::unexpected(step.error());
-  if (auto step = state->follow_window(); !step) return std::unexpected(step.error());
-  if (auto step = state->add_handlers(); !step) return std::unexpected(step.error());
-  if (auto step = state->add_scheme_filters(); !step) return std::unexpected(step.error());
-  if (auto step = state->add_scripts(attributes.scripts); !step) return std::unexpected(step.error());
-  if (attributes.drag_drop) state->accept_file_drops();
+  if (auto step = state->set_up(std::move(parts)); !step) return std::unexpected(step.error());
+  state->follow_window();
   return view;
+}
+
+Result<void> Wv2WebView::State::set_up(RuntimeParts parts) {
+  environment = std::move(parts.environment);
+  controller = std::move(parts.controller);
+  unanswered = std::make_shared<UnansweredRequests>(environment);
+  if (auto got = checked(controller->get_CoreWebView2(webview.put()), "the web view could not be reached"); !got)
+    return got;
+  if (!webview) return fail("the web engine created no web view");
+  if (auto step = apply_settings(); !step) return step;
+  if (auto step = place(); !step) return step;
+  if (auto step = add_handlers(); !step) return step;
+  if (auto step = add_scheme_filters(); !step) return step;
+  if (auto step = add_scripts(attributes.scripts); !step) return step;
+  if (attributes.drag_drop) accept_file_drops();
+  return {};
+}
+
+void Wv2WebView::State::detach_runtime() {
+  for (HWND child : drop_windows) RevokeDragDrop(child);
+  drop_windows.clear();
+  for (auto& undo : registrations) undo();
+  registrations.clear();
+  if (controller) controller->Close();  // fails when the browser is gone already, which is fine
+  // Requests held open end with the page.
+  unanswered.reset();
+  leaving = false;
+  waiting_scripts.clear();
+  webview.reset();
+  controller.reset();
+  environment.reset();
+}
+
+void Wv2WebView::State::restart_browser() {
+  if (closed) return;
+  const ComPtr<ICoreWebView2Environment> dead = environment;
+  detach_runtime();
+  if (++browser_restarts > kBrowserRestarts || !recreate) {
+    write_standard_error_line(kBrowserGone);
+    return close();
+  }
+  auto parts = recreate(dead.get());
+  // The window may have closed while the runtime worked.
+  if (closed) return;
+  Result<void> ready = parts ? set_up(std::move(*parts)) : Result<void>(std::unexpected(parts.error()));
+  if (!ready) {
+    write_standard_error_line(std::string(kBrowserGone) + ": " + ready.error().message);
+    return close();
+  }
+  // The profile keeps the sign-in, so the page comes back as the user left it.
+  if (!last_url.empty() && last_url != "about:blank")
+    report_failure(webview->Navigate(to_wide(last_url).c_str()), "the page could not be loaded again");
+}
+
+void Wv2WebView::State::reload_renderer() {
+  const ULONGLONG now = GetTickCount64();
+  while (!renderer_exits.empty() && now - renderer_exits.front() > 60'000) renderer_exits.pop_front();
+  renderer_exits.push_back(now);
+  if (renderer_exits.size() > kRendererReloadsPerMinute) {
+    write_standard_error_line(kRendererKeepsExiting);
+    report_failure(webview->NavigateToString(kStoppedPage), "the page could not say that it stopped");
+    return;
+  }
+  write_standard_error_line(kRendererExited);
+  report_failure(webview->Reload(), "the page could not be reloaded");
 }
 
 Wv2WebView::~Wv2WebView() { m_state->close(); }
 
-Result<void> Wv2WebView::State::apply_settings(const WebViewAttributes& attributes) {
+Result<void> Wv2WebView::State::apply_settings() {
   ComPtr<ICoreWebView2Settings> settings;
   if (auto got = checked(webview->get_Settings(settings.put()), "the web view's settings could not be read"); !got)
     return got;
@@ -180,14 +252,17 @@ Result<void> Wv2WebView::State::apply_settings(const WebViewAttributes& attribut
   return {};
 }
 
-Result<void> Wv2WebView::State::follow_window() {
+Result<void> Wv2WebView::State::place() {
   const std::string_view what = "the web view could not be placed in its window";
   if (auto placed = checked(controller->put_Bounds(client_rect(hwnd)), what); !placed) return placed;
-  if (auto shown = checked(controller->put_IsVisible(window_can_be_seen(hwnd)), what); !shown) return shown;
+  return checked(controller->put_IsVisible(window_can_be_seen(hwnd)), what);
+}
+
+void Wv2WebView::State::follow_window() {
   std::weak_ptr<State> weak = weak_from_this();
   window.add_client_observer([weak](Win32NativeWindow::ClientChange change) {
     auto self = weak.lock();
-    if (!self || self->closed) return;
+    if (!self || self->closed || !self->controller) return;
     switch (change) {
       case Win32NativeWindow::ClientChange::Size:
         report_failure(self->controller->put_Bounds(client_rect(self->hwnd)), "the web view could not be resized");
@@ -207,7 +282,6 @@ Result<void> Wv2WebView::State::follow_window() {
   window.add_destroy_observer([weak] {
     if (auto self = weak.lock()) self->close();
   });
-  return {};
 }
 
 Result<void> Wv2WebView::State::add_handlers() {
@@ -245,7 +319,8 @@ Result<void> Wv2WebView::State::add_handlers() {
         if (auto self = weak.lock(); self && !self->closed) {
           self->leaving = false;
           self->waiting_scripts.clear();
-          self->sink.on_document_started(self->current_url());
+          self->last_url = self->current_url();
+          self->sink.on_document_started(self->last_url);
         }
         return S_OK;
       });
@@ -424,10 +499,15 @@ void Wv2WebView::State::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
   if (FAILED(args->get_ProcessFailedKind(&kind))) return;
   if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
-    write_standard_error_line(kRendererExited);
-    report_failure(webview->Reload(), "the page could not be reloaded");
+    reload_renderer();
   } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+    // The web view is closed with its browser and must be made anew, which waits for the
+    // runtime: not inside its event.
     write_standard_error_line(kBrowserExited);
+    std::weak_ptr<State> weak = weak_from_this();
+    loop.post([weak] {
+      if (auto self = weak.lock()) self->restart_browser();
+    });
   }
 }
 
@@ -458,22 +538,14 @@ void Wv2WebView::State::on_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args
 
 std::string Wv2WebView::State::current_url() const {
   if (closed) return {};
+  if (!webview) return last_url;  // between a browser's end and its replacement
   return text_property(webview.get(), &ICoreWebView2::get_Source).value_or("");
 }
 
 void Wv2WebView::State::close() {
   if (closed) return;
   closed = true;
-  for (HWND child : drop_windows) RevokeDragDrop(child);
-  drop_windows.clear();
-  for (auto& undo : registrations) undo();
-  registrations.clear();
-  if (controller) report_failure(controller->Close(), "the web view could not be closed");
-  // Requests held open end with the page.
-  unanswered.reset();
-  webview.reset();
-  controller.reset();
-  environment.reset();
+  detach_runtime();
   if (auto heard = std::exchange(on_closed, nullptr)) heard();
 }
 
@@ -489,7 +561,7 @@ Result<void> Wv2WebView::State::execute(const std::string& script) {
 
 Result<void> Wv2WebView::evaluate_script(const std::string& script) {
   State& state = *m_state;
-  if (state.closed) return fail("the web view is gone");
+  if (state.closed || !state.webview) return fail("the web view is gone");
   if (state.leaving) {
     state.waiting_scripts.push_back(script);
     return {};
@@ -500,7 +572,8 @@ Result<void> Wv2WebView::evaluate_script(const std::string& script) {
 void Wv2WebView::navigate(const std::string& url) {
   State& state = *m_state;
   // An empty page is where the web view starts; there is nothing to load.
-  if (state.closed || url.empty() || url == "about:blank") return;
+  if (state.closed || !state.webview || url.empty() || url == "about:blank") return;
+  state.last_url = url;
   report_failure(state.webview->Navigate(to_wide(url).c_str()), "could not navigate to " + url);
 }
 
@@ -508,7 +581,7 @@ std::string Wv2WebView::url() const { return m_state->current_url(); }
 
 PhysicalRect Wv2WebView::bounds() const {
   RECT area{};
-  if (m_state->closed || FAILED(m_state->controller->get_Bounds(&area))) return {};
+  if (m_state->closed || !m_state->controller || FAILED(m_state->controller->get_Bounds(&area))) return {};
   return {{area.left, area.top},
           {static_cast<std::uint32_t>(std::max(0L, area.right - area.left)),
            static_cast<std::uint32_t>(std::max(0L, area.bottom - area.top))}};

@@ -23,16 +23,30 @@ namespace orlith::win32 {
 // runtime waits for the answer, so it only looks the key up; the command runs later.
 using KeyHandler = std::function<std::optional<UINT>(const MSG&)>;
 
+// A new environment and controller in the same window, for a web view whose browser process
+// ended (`dead` is the environment that went with it).
+struct RuntimeParts {
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2Controller> controller;
+};
+using Recreate = std::function<Result<RuntimeParts>(ICoreWebView2Environment* dead)>;
+
 class Wv2WebView final : public WebView {
  public:
   // Sets up the runtime's new `controller` in `window` as `attributes` say. The page scripts
   // are in place once this returns (it runs the loop until the runtime confirms them); the
   // shell then starts the first navigation. `on_closed` hears when the page ends.
+  // `recreate` makes the runtime's parts anew when its browser process ends.
   static Result<std::unique_ptr<Wv2WebView>> attach(Win32EventLoop& loop, Win32NativeWindow& window,
-                                                    ComPtr<ICoreWebView2Environment> environment,
-                                                    ComPtr<ICoreWebView2Controller> controller,
-                                                    const WebViewAttributes& attributes, WebViewEventSink& sink,
-                                                    KeyHandler keys, std::function<void()> on_closed);
+                                                    RuntimeParts parts, const WebViewAttributes& attributes,
+                                                    WebViewEventSink& sink, KeyHandler keys, Recreate recreate,
+                                                    std::function<void()> on_closed);
+
+  // A browser process that ends is replaced this many times in a web view's life; a renderer
+  // that ends is reloaded, but not more often than this in a minute (one that dies on every
+  // load would otherwise loop for ever, each time losing what the user typed).
+  static constexpr int kBrowserRestarts = 3;
+  static constexpr std::size_t kRendererReloadsPerMinute = 3;
   // Closes the controller, which ends the page.
   ~Wv2WebView() override;
   Wv2WebView(const Wv2WebView&) = delete;

@@ -99,7 +99,7 @@ class WebViewObject final : public Object<Stub<ICoreWebView2_22>> {
   void request(DoubleExchange& exchange, const std::wstring& method, const std::wstring& uri,
                const DoubleHeaders& headers, const std::string& body);
   void post_message(const std::wstring& source, const std::optional<std::wstring>& text);
-  void renderer_exits();
+  void process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
  private:
   ~WebViewObject() override;

@@ -73,7 +73,11 @@ HRESULT EnvironmentObject::CreateCoreWebView2Controller(HWND parent,
   DoubleState* owner = m_double.get();
   if (!owner) return invalid_state();
   if (!handler || !IsWindow(parent)) return E_INVALIDARG;
-  const HRESULT result = owner->owner.controller_result;
+  HRESULT result = owner->owner.controller_result;
+  if (auto& next = owner->owner.next_controller_results; !next.empty()) {
+    result = next.front();
+    next.pop_front();
+  }
   auto job = [owner, parent, result,
               held = Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)] {
     if (FAILED(result)) {
@@ -338,11 +342,15 @@ void WebViewObject::post_message(const std::wstring& source, const std::optional
   m_web_message_received.raise(this, args.get());
 }
 
-void WebViewObject::renderer_exits() {
+void WebViewObject::process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   if (m_view->closed) return;
   const auto self = ComPtr<WebViewObject>::retain(this);
-  const auto args = make<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  const auto args = make<ProcessFailedArgs>(kind);
   m_process_failed.raise(this, args.get());
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+    m_view->closed = true;
+    close();
+  }
 }
 
 // --- controller

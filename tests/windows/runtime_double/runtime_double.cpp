@@ -214,7 +214,13 @@ bool DoubleWebView::page_navigates(const std::wstring& uri) {
 }
 
 void DoubleWebView::renderer_exits() {
-  if (detail::WebViewObject* webview = m_state->webview) webview->renderer_exits();
+  if (detail::WebViewObject* webview = m_state->webview)
+    webview->process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+}
+
+void DoubleWebView::browser_exits() {
+  if (detail::WebViewObject* webview = m_state->webview)
+    webview->process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
 }
 
 bool DoubleWebView::accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtual_key, LPARAM key_data) {

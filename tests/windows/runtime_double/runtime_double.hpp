@@ -10,6 +10,7 @@
 // Everything runs on the UI thread.
 #include <WebView2.h>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,8 @@ class RuntimeDouble {
   std::wstring version = L"120.0.2210.91";
   HRESULT environment_result = S_OK;  // a failure is handed to the completion with no environment
   HRESULT controller_result = S_OK;
+  // What the next controller creations answer, in turn, before controller_result does.
+  std::deque<HRESULT> next_controller_results;
   // Whether web views offer ICoreWebView2_22 (request filters for every source of requests,
   // workers included), as runtimes from 1.0.2478 do.
   bool offers_request_sources = false;
@@ -145,6 +148,9 @@ class DoubleWebView {
   bool page_navigates(const std::wstring& uri);
   // The renderer process ends (ProcessFailed with the render-process-exited kind).
   void renderer_exits();
+  // The browser process ends (ProcessFailed with the browser-process-exited kind); the web view
+  // is closed with it, as the runtime's is.
+  void browser_exits();
   // A key press in the page (AcceleratorKeyPressed): true when the shell marked it handled.
   bool accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtual_key, LPARAM key_data);
 
