@@ -27,7 +27,7 @@ import wine
 from wine import Wine
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-from harness import MARKER, Failure, Site, VirtualDisplay, check, check_equal  # noqa: E402
+from harness import MARKER, Failure, Shell, Site, VirtualDisplay, check, check_equal  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 DRIVER = HERE / "chromium_runtime" / "driver.py"
@@ -69,57 +69,40 @@ class TestRuntime:
         self._log.close()
 
 
-class WineShell:
-    """One run of the stand-in orlith.exe under Wine on the test runtime."""
+class WineShell(Shell):
+    """One run of the stand-in orlith.exe under Wine on the test runtime; looked at as the Linux
+    build's shell is (harness.Shell), through the X server."""
 
     def __init__(self, bench: "WindowsBench", extra_env=None):
         self.bench = bench
-        self.process = bench.wine.start(bench.executable,
-                                        extra_env={"ORLITH_TEST_RUNTIME": bench.runtime.address, **(extra_env or {})})
+        self.probe_path = bench.probe_path
+        self.display = bench.display
+        self.process = subprocess.Popen(
+            ["wine", str(bench.executable)],
+            env=bench.wine.environment({"ORLITH_TEST_RUNTIME": bench.runtime.address, **(extra_env or {})}),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self._stderr = []
-        self._reader = threading.Thread(target=self._read_stderr, daemon=True)
-        self._reader.start()
+        self._stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self._stderr_reader.start()
         self.window = None
 
-    def _read_stderr(self):
-        for line in self.process.stderr:
-            self._stderr.append(line.rstrip("\r\n"))
-
-    @property
-    def stderr(self):
-        return list(self._stderr)
-
-    def probe(self, *arguments, timeout=30):
-        return self.bench.probe(*arguments, timeout=timeout)
-
     def wait_window(self, timeout=60):
-        """The X window of the main window, once Wine has mapped it."""
+        """The X window of the main window, once Wine has mapped it (Wine names no process in it)."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise Failure(f"orlith.exe ended with {self.process.returncode} before its window showed; "
                               f"stderr: {self.stderr}")
-            found = self.bench.xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$", check_status=False)
-            ids = found.split()
+            ids = self.bench.xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$", check_status=False).split()
             if ids:
                 self.window = int(ids[-1])
                 return self.window
             time.sleep(0.2)
         raise Failure(f"no window titled {TITLE!r} within {timeout} s; stderr: {self.stderr}")
 
-    def info(self):
-        return self.probe("info", self.window)
-
     def wait_for_marker(self, timeout=60):
-        """Waits until the page shows, which its marker colour in the window tells."""
-        deadline = time.monotonic() + timeout
-        while True:
-            counted = self.probe("count-colour", self.window, MARKER)
-            if counted["count"] > 0:
-                return counted
-            if time.monotonic() > deadline:
-                raise Failure(f"the page's marker colour never showed in the window; stderr: {self.stderr}")
-            time.sleep(0.3)
+        # A first start makes the browser's profile; it takes longer than the Linux build's.
+        return super().wait_for_marker(timeout)
 
     def page_point(self, x, y):
         """A point of the page (client coordinates) on the screen."""
@@ -137,16 +120,8 @@ class WineShell:
     def key(self, keys):
         self.probe("key", keys)
 
-    def close(self):
-        self.probe("close", self.window)
-
     def wait_exit(self, timeout=30):
-        try:
-            status = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"orlith.exe did not exit within {timeout} s; stderr: {self.stderr}")
-        self._reader.join(5)
-        return status
+        return super().wait_exit(timeout)
 
     def stop(self):
         if self.process.poll() is None:
@@ -365,6 +340,40 @@ def case_families_lost_parts(bench: WindowsBench):
     for lost in ("body", "origin"):
         report = run_families(bench, extra_env={"ORLITH_TEST_RUNTIME_DROP": lost})
         check_equal(report["blocked"], [], f"fetches blocked with the {lost} lost")
+
+
+def browser_processes(runtime: TestRuntime):
+    """The pids of the Chromium browsers the test runtime's driver started (its children)."""
+    pids = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            command = (entry / "cmdline").read_bytes().split(b"\0")
+        except (OSError, ValueError):
+            continue
+        if parent == runtime.process.pid and any(part.startswith(b"--user-data-dir=") for part in command):
+            pids.append(int(entry.name))
+    return pids
+
+
+def case_browser_restart(bench: WindowsBench):
+    """The runtime's browser process ends under the page: the shell makes the web view again and
+    the page comes back, and answers."""
+    bench.site.set_login_redirect("/e2e/families.html")
+    shell = bench.start_shell()
+    check_families(bench, bench.site.wait_report(lambda r: r.get("page") == "families", timeout=60,
+                                                 what="families report"))
+    browsers = browser_processes(bench.runtime)
+    check_equal(len(browsers), 1, "browsers of the test runtime")
+    os.kill(browsers[0], 9)
+    report = bench.site.wait_report(lambda r: r.get("page") == "families", timeout=60,
+                                    what="families report after the browser ended")
+    check_families(bench, report)
+    check(shell.process.poll() is None, "orlith.exe ended with its browser")
+    close_and_expect_exit(shell)
 
 
 def case_remote_page_refused(bench: WindowsBench):

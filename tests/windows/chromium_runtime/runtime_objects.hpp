@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "double_com.hpp"
+#include "runtime_double.hpp"
 #include "runtime_link.hpp"
 #include "view_window.hpp"
 #include "webview2_stubs.hpp"
@@ -34,15 +35,9 @@ ComPtr<Interface> make_as(Arguments&&... arguments) {
 // runtime's objects fail then, as they do in the runtime's synchronous input event.
 bool in_input_sync_call();
 
-// What the shell set on the settings object (the runtime's defaults: all on, no user agent).
-struct SettingsValues {
-  bool status_bar = true;
-  bool dev_tools = true;
-  bool zoom_control = true;
-  bool scripts = true;
-  bool web_messages = true;
-  std::optional<std::wstring> user_agent;
-};
+// What the shell set on the settings object (the runtime's defaults: all on, no user agent),
+// as the runtime double keeps it too.
+using SettingsValues = DoubleSettings;
 
 // One web view: its page in the driver, its window, its events and what the shell set.
 struct ViewState : std::enable_shared_from_this<ViewState> {

@@ -236,6 +236,19 @@ class RuntimeRules : public ::testing::Test {
     return false;
   }
 
+  // The kinds of ProcessFailed the web view raises from now on.
+  const std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND>& process_failures() {
+    listen<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
+        &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+          COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+          args->get_ProcessFailedKind(&kind);
+          m_failures.push_back(kind);
+          return S_OK;
+        });
+    return m_failures;
+  }
+
   HWND view_window() const { return FindWindowExW(m_window, nullptr, L"OrlithTestRuntimeView", nullptr); }
 
   static inline WebView2Loader* s_loader = nullptr;
@@ -246,6 +259,7 @@ class RuntimeRules : public ::testing::Test {
   ComPtr<ICoreWebView2> m_webview;
   std::map<std::string, std::string> m_pages;
   std::vector<SeenRequest> m_requests;
+  std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND> m_failures;
   std::function<bool(ICoreWebView2WebResourceRequestedEventArgs*, const SeenRequest&)> m_on_request;
 };
 
@@ -465,15 +479,7 @@ FailProcess fail_process() {
 }
 
 TEST_F(RuntimeRules, ARendererThatExitsCanBeReloaded) {
-  std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND> failures;
-  listen<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
-      &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
-      [&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-        args->get_ProcessFailedKind(&kind);
-        failures.push_back(kind);
-        return S_OK;
-      });
+  const auto& failures = process_failures();
   m_pages["https://runtime.test/live"] = "<script>window.__live = 1</script>live";
   load("https://runtime.test/live");
   ASSERT_TRUE(fail_process());
@@ -485,15 +491,7 @@ TEST_F(RuntimeRules, ARendererThatExitsCanBeReloaded) {
 }
 
 TEST_F(RuntimeRules, ABrowserThatExitsClosesTheWebView) {
-  std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND> failures;
-  listen<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
-      &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
-      [&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-        args->get_ProcessFailedKind(&kind);
-        failures.push_back(kind);
-        return S_OK;
-      });
+  const auto& failures = process_failures();
   m_pages["https://runtime.test/live"] = "live";
   load("https://runtime.test/live");
   ASSERT_EQ(fail_process()(m_controller.get(), TRUE), S_OK);
