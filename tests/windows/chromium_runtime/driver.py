@@ -1165,10 +1165,14 @@ class View:
         self.width, self.height, self.scale = width, height, scale
         was_visible, self.visible = self.visible, visible
 
+        # The DLL sends bounds without waiting for an answer: a reply only when asked for one.
+        request_id = msg.get("id")
+
         def done(message):
             if "error" in message:
-                return self.fail(msg["id"], message["error"].get("message"))
-            self.reply(msg["id"])
+                return self.fail(request_id, message["error"].get("message")) if request_id is not None else None
+            if request_id is not None:
+                self.reply(request_id)
             if visible:
                 self._queue_frame(("capture", None, None))
 
