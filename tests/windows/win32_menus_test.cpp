@@ -449,6 +449,29 @@ TEST_F(Win32MenusTest, TheBarsShortcutsActFromAnyControlOfTheWindow) {
   EXPECT_FALSE(menus.translate_accelerator(message));
 }
 
+TEST_F(Win32MenusTest, AWebViewsKeysAreLookedUpWithoutActingAndEditingKeysStayThePages) {
+  Win32NativeWindow& window = open_window();
+  MenuTree paste = predefined("Paste", "Paste");
+  paste.accelerator = "Ctrl+V";
+  MenuTree copy = predefined("Copy", "Copy");
+  copy.accelerator = "Ctrl+C";
+  menus.set_window_menu(window, menu({submenu("file", "&File", {item("save", "Save", "Ctrl+S")}), paste, copy}));
+  const HeldKeys held({VK_CONTROL});
+  const MSG save{window.hwnd(), WM_KEYDOWN, 'S', 1, 0, {}};
+  const auto command = menus.shortcut_command(save);
+  ASSERT_TRUE(command);
+  EXPECT_TRUE(activated.empty()) << "looking a key up runs nothing";
+  for (WPARAM key : {WPARAM{'V'}, WPARAM{'C'}}) {
+    MSG editing{window.hwnd(), WM_KEYDOWN, key, 1, 0, {}};
+    EXPECT_FALSE(menus.shortcut_command(editing)) << static_cast<char>(key);
+    // In the window's own controls the same keys are the bar's shortcuts.
+    EXPECT_TRUE(menus.translate_accelerator(editing)) << static_cast<char>(key);
+  }
+  // The command found is the item's, as the system would send it.
+  choose(window.hwnd(), *command);
+  EXPECT_EQ(activated, std::vector<std::string>{"save"});
+}
+
 TEST_F(Win32MenusTest, TheLoopTranslatesShortcuts) {
   Win32NativeWindow& window = open_window();
   HWND field = add_text_field(window, L"");

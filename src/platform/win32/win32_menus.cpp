@@ -129,9 +129,15 @@ std::optional<UINT> Win32Menus::shortcut_command(const MSG& message) const {
   const auto held = [](int key) { return GetKeyState(key) < 0; };
   for (const ACCEL& entry : entries) {
     if (!(entry.fVirt & FVIRTKEY) || entry.key != message.wParam) continue;
-    if (((entry.fVirt & FCONTROL) != 0) == held(VK_CONTROL) && ((entry.fVirt & FSHIFT) != 0) == held(VK_SHIFT) &&
-        ((entry.fVirt & FALT) != 0) == held(VK_MENU))
-      return entry.cmd;
+    if (((entry.fVirt & FCONTROL) != 0) != held(VK_CONTROL) || ((entry.fVirt & FSHIFT) != 0) != held(VK_SHIFT) ||
+        ((entry.fVirt & FALT) != 0) != held(VK_MENU))
+      continue;
+    // The page's engine does its own editing on these keys, with the clipboard and the
+    // user's gesture that a script's edit command lacks (the runtime ignores a scripted
+    // paste altogether): the key stays the page's.
+    const MenuCommand* command = it->second.bar->command(entry.cmd);
+    if (command && command->predefined && is_editing_action(*command->predefined)) return std::nullopt;
+    return entry.cmd;
   }
   return std::nullopt;
 }

@@ -49,8 +49,8 @@ class Win32Menus final : public NativeMenus {
   // keys never pass the loop hands its key presses here too.
   bool translate_accelerator(MSG& message);
   // The command of the shortcut `message` is for the menu bar of its top-level window, without
-  // running it; none when it is no shortcut there. For a web view, whose runtime waits for the
-  // answer.
+  // running it; none when it is no shortcut there, or the shortcut of a standard editing item
+  // (the page edits on those keys itself). For a web view, whose runtime waits for the answer.
   std::optional<UINT> shortcut_command(const MSG& message) const;
 
  private:
