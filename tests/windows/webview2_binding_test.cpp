@@ -479,6 +479,13 @@ TEST_F(Wv2BindingTest, TheWebViewFillsTheClientAreaAndFollowsTheWindow) {
   EXPECT_FALSE(runtime_view.visible());
 }
 
+TEST_F(Wv2BindingTest, TheFocusComingToTheWindowGoesOnIntoThePage) {
+  open(page("C:\\profiles\\one"));
+  const int before = runtime_page().focus_moves();
+  SendMessageW(windows.back()->hwnd(), WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(runtime_page().focus_moves(), before + 1);
+}
+
 TEST_F(Wv2BindingTest, AClosedWindowEndsItsPage) {
   WebView& view = open(page("C:\\profiles\\one"));
   DoubleWebView& runtime_view = runtime_page();

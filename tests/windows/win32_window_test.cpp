@@ -207,6 +207,16 @@ TEST_F(Win32WindowTest, FocusChangesAreReported) {
   SendMessageW(window->hwnd(), WM_KILLFOCUS, 0, 0);
   SendMessageW(window->hwnd(), WM_SETFOCUS, 0, 0);
   EXPECT_EQ(sink.events, (std::vector<std::string>{"blurred", "focused"}));
+  // The focus going into a child of the window (the web view's) and back stays the window's;
+  // the window made inactive from there is a blur.
+  HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window->hwnd(), nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(window->hwnd(), WM_KILLFOCUS, reinterpret_cast<WPARAM>(child), 0);
+  SendMessageW(window->hwnd(), WM_SETFOCUS, reinterpret_cast<WPARAM>(child), 0);
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"blurred", "focused"}));
+  SendMessageW(window->hwnd(), WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"blurred", "focused", "blurred"}));
+  DestroyWindow(child);
 }
 
 TEST_F(Win32WindowTest, ASwitchToDarkAppsIsReportedAsAThemeChange) {

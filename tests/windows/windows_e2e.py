@@ -241,11 +241,9 @@ def case_startup(bench: WindowsBench):
 
 
 def sign_in_as_a_person(shell: WineShell):
-    """Types the demo user's name and password into the sign-in form and sends it with Enter."""
+    """Types the demo user's name and password into the sign-in form and sends it with Enter.
+    No click first: the window passes the keyboard focus on to the page, whose form takes it."""
     shell.wait_for_marker()
-    # A click on the banner puts the keyboard into the page; Tab then reaches the first field.
-    shell.click(SIZE[0] // 2, 30)
-    shell.key("Tab")
     shell.type_text("demo")
     shell.key("Tab")
     shell.type_text(DEMO_PASSWORD)

@@ -271,6 +271,12 @@ void Win32NativeWindow::report_size_and_state() {
   }
 }
 
+void Win32NativeWindow::report_focus(bool focused) {
+  if (m_reported_focus == focused) return;
+  m_reported_focus = focused;
+  m_sink.on_focus_changed(focused);
+}
+
 void Win32NativeWindow::report_client_change(ClientChange change) {
   // A copy: an observer may add another (a web view made while the window resizes).
   const auto observers = m_client_observers;
@@ -340,11 +346,18 @@ LRESULT Win32NativeWindow::handle(UINT message, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SETFOCUS:
-      m_sink.on_focus_changed(true);
+      report_focus(true);
+      // The page is where the user types: the web view in the client area takes the focus on.
+      report_client_change(ClientChange::Focus);
       return 0;
     case WM_KILLFOCUS:
-      m_sink.on_focus_changed(false);
+      // Focus that moves into a child (the web view's window) stays within the window.
+      if (const HWND next = reinterpret_cast<HWND>(w); !next || !IsChild(m_window, next)) report_focus(false);
       return 0;
+    case WM_ACTIVATE:
+      // With the focus in a child the window hears no WM_KILLFOCUS when the user goes elsewhere.
+      if (LOWORD(w) == WA_INACTIVE) report_focus(false);
+      break;
     case WM_DPICHANGED: {
       m_dpi = HIWORD(w);
       // The system suggests a rectangle that keeps the window's logical size on the new monitor.

@@ -43,8 +43,9 @@ class Win32NativeWindow final : public NativeWindow {
   // Called once when the native window goes, before the sink hears of it.
   void add_destroy_observer(std::function<void()> observer) { m_destroy_observers.push_back(std::move(observer)); }
   // What a web view in the client area follows: the area's size, the window's place on screen,
-  // and whether the window can be seen (shown, hidden, minimised, restored).
-  enum class ClientChange { Size, Position, Visibility };
+  // whether the window can be seen (shown, hidden, minimised, restored), and the keyboard focus
+  // coming to the window itself (start-up, the user switching back, a restore).
+  enum class ClientChange { Size, Position, Visibility, Focus };
   void add_client_observer(std::function<void(ClientChange)> observer) {
     m_client_observers.push_back(std::move(observer));
   }
@@ -58,6 +59,7 @@ class Win32NativeWindow final : public NativeWindow {
   void apply_size_limits(MINMAXINFO& info) const;
   void report_size_and_state();
   void report_client_change(ClientChange change);
+  void report_focus(bool focused);
   void report_theme();
   void finish_destroy();
 
@@ -70,6 +72,7 @@ class Win32NativeWindow final : public NativeWindow {
   std::optional<PhysicalSize> m_reported_size;
   std::optional<PhysicalPosition> m_reported_position;
   bool m_reported_maximized = false;
+  std::optional<bool> m_reported_focus;
   SystemTheme m_reported_theme = SystemTheme::Light;
   std::function<void(UINT)> m_on_command;
   std::vector<std::function<void()>> m_destroy_observers;

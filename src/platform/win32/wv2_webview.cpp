@@ -173,6 +173,10 @@ Result<void> Wv2WebView::State::set_up(RuntimeParts parts) {
   if (!webview) return fail("the web engine created no web view");
   if (auto step = apply_settings(); !step) return step;
   if (auto step = place(); !step) return step;
+  // The window took the focus when it opened, before there was a page to pass it on to.
+  if (GetFocus() == hwnd)
+    report_failure(controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC),
+                   "the keyboard focus could not be moved into the page");
   if (auto step = add_handlers(); !step) return step;
   if (auto step = add_scheme_filters(); !step) return step;
   if (auto step = add_scripts(attributes.scripts); !step) return step;
@@ -276,6 +280,12 @@ void Wv2WebView::State::follow_window() {
         // A hidden or minimised page stops drawing.
         report_failure(self->controller->put_IsVisible(window_can_be_seen(self->hwnd)),
                        "the web view could not be shown or hidden");
+        break;
+      case Win32NativeWindow::ClientChange::Focus:
+        // Typing reaches the page (its sign-in form) without a click first; the runtime's own
+        // samples do the same.
+        report_failure(self->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC),
+                       "the keyboard focus could not be moved into the page");
         break;
     }
   });

@@ -102,6 +102,7 @@ struct WebViewState {
   std::wstring default_user_agent;  // what get_UserAgent answers while the shell set none
   std::vector<std::wstring> document_scripts;
   std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> resource_filters;
+  int focus_moves = 0;
   std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> resource_filter_sources;
   std::vector<std::wstring> executed_scripts;
   std::vector<std::wstring> navigations;

@@ -405,6 +405,12 @@ HRESULT ControllerObject::NotifyParentWindowPositionChanged() {
   return S_OK;
 }
 
+HRESULT ControllerObject::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
+  if (m_view->closed) return invalid_state();
+  ++m_view->focus_moves;
+  return S_OK;
+}
+
 HRESULT ControllerObject::add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
                                                     EventRegistrationToken* token) {
   return add_unless_closed(*m_view, m_accelerator_key_pressed, handler, token);

@@ -182,6 +182,7 @@ bool DoubleWebView::visible() const { return m_state->visible; }
 RECT DoubleWebView::bounds() const { return m_state->bounds; }
 int DoubleWebView::parent_position_notifications() const { return m_state->parent_position_notifications; }
 bool DoubleWebView::closed() const { return m_state->closed; }
+int DoubleWebView::focus_moves() const { return m_state->focus_moves; }
 const DoubleSettings& DoubleWebView::settings() const { return m_state->settings; }
 const std::vector<std::wstring>& DoubleWebView::document_scripts() const { return m_state->document_scripts; }
 const std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>& DoubleWebView::resource_filter_sources() const {

@@ -118,6 +118,7 @@ class DoubleWebView {
   bool visible() const;
   RECT bounds() const;
   int parent_position_notifications() const;  // NotifyParentWindowPositionChanged calls
+  int focus_moves() const;                     // MoveFocus calls
   bool closed() const;                         // the controller's Close was called
   const DoubleSettings& settings() const;
   // AddScriptToExecuteOnDocumentCreated, in call order.
