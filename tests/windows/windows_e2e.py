@@ -27,6 +27,7 @@ import wine
 from wine import Wine
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+import e2e_cases  # noqa: E402
 from harness import MARKER, Failure, Shell, Site, VirtualDisplay, check, check_equal  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -374,17 +375,8 @@ def case_browser_restart(bench: WindowsBench):
     close_and_expect_exit(shell)
 
 
-def case_remote_page_refused(bench: WindowsBench):
-    """A page of another origin in the window gets the bridge's refusals, not answers."""
-    bench.site.set_login_redirect("/e2e/go_remote.html")
-    shell = bench.start_shell()
-    report = bench.site.wait_report(lambda r: r.get("page") == "remote", timeout=60, what="remote page report")
-    results = {r["cmd"]: r for r in report["results"]}
-    for cmd in ("plugin:app|name", "plugin:window|inner_size"):
-        check(cmd in results, f"{cmd}: no result")
-        check_equal(results[cmd].get("ok"), False, f"{cmd} from a remote page")
-        check_equal(results[cmd].get("error"), f"Command {cmd} not allowed by ACL", f"{cmd} refusal")
-    close_and_expect_exit(shell)
+# The same as on Linux: what the page sees of them does not depend on the engine.
+case_remote_page_refused = e2e_cases.case_remote_page_refused
 
 
 def case_resize_event(bench: WindowsBench):
@@ -401,16 +393,7 @@ def case_resize_event(bench: WindowsBench):
     close_and_expect_exit(shell)
 
 
-def case_close_with_listener(bench: WindowsBench):
-    """A close-requested listener keeps the window open; without it the next close ends the shell."""
-    bench.site.set_login_redirect("/e2e/window_events.html?hold-close")
-    shell = bench.start_shell()
-    bench.site.wait_report(lambda r: r.get("event") == "ready", timeout=60, what="ready report")
-    shell.close()
-    bench.site.wait_report(lambda r: r.get("event") == "close-requested", what="close-requested event")
-    time.sleep(0.5)
-    check(shell.process.poll() is None, "orlith.exe exited although the page took the close over")
-    close_and_expect_exit(shell)
+case_close_with_listener = e2e_cases.case_close_with_listener
 
 
 def case_navigation_ends_document(bench: WindowsBench):

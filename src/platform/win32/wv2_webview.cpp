@@ -159,8 +159,9 @@ Result<std::unique_ptr<Wv2WebView>> Wv2WebView::attach(Win32EventLoop& loop, Win
   std::unique_ptr<Wv2WebView> view(new Wv2WebView(state));
   state->schemes = attributes.schemes;
   state->use_https = attributes.use_https_scheme;
-  if (auto step = state->set_up(std::move(parts)); !step) return std::unexpected(step.error());
+  // Followed from the start: the window may change while the runtime installs the scripts.
   state->follow_window();
+  if (auto step = state->set_up(std::move(parts)); !step) return std::unexpected(step.error());
   return view;
 }
 
