@@ -92,7 +92,11 @@ void route_event(const Json& event) {
     }
     return;
   }
-  if (auto view = find_view(event.value("view", std::int64_t{0}))) view->on_event(event);
+  // Events are the driver's; one it wrote wrong is dropped rather than ending the process.
+  try {
+    if (auto view = find_view(event.value("view", std::int64_t{0}))) view->on_event(event);
+  } catch (const std::exception&) {
+  }
 }
 
 RuntimeLink* link_for_shell() {

@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <cstdlib>
+#include <exception>
 
 namespace orlith::win32::testing::chromium {
 namespace {
@@ -79,7 +80,12 @@ RuntimeLink::RuntimeLink(std::uintptr_t socket) : m_socket(socket) {
 LRESULT CALLBACK RuntimeLink::dispatch_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kRunTask) {
     std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
-    (*task)();
+    // What the driver sent is read as it is used; a field of the wrong kind drops that message
+    // rather than unwinding through the system's window procedure.
+    try {
+      (*task)();
+    } catch (const std::exception&) {
+    }
     return 0;
   }
   if (message == kRunSentTask) {
@@ -162,8 +168,13 @@ void RuntimeLink::read_lines() {
     if (got <= 0) break;
     buffer.append(chunk, static_cast<std::size_t>(got));
     std::size_t start = 0;
-    for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1)
-      take_line(buffer.substr(start, end - start));
+    for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+      // A line the link cannot make sense of is dropped; it must not end the shell's process.
+      try {
+        take_line(buffer.substr(start, end - start));
+      } catch (const std::exception&) {
+      }
+    }
     buffer.erase(0, start);
     if (buffer.size() > kMaxLine) break;
   }
@@ -174,7 +185,7 @@ void RuntimeLink::take_line(const std::string& line) {
   Json message = Json::parse(line, nullptr, false);
   if (!message.is_object()) return;
   if (message.contains("reply")) {
-    const std::int64_t id = message["reply"].get<std::int64_t>();
+    const std::int64_t id = message.value("reply", std::int64_t{0});
     ReplyHandler handler;
     {
       std::lock_guard lock(m_state);
