@@ -9,6 +9,7 @@
 
 #include "backend_test_support.hpp"
 #include "identity/default_window_icon.hpp"
+#include "platform/win32/com_object.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_file_drop.hpp"
 #include "platform/win32/win32_native_window.hpp"
@@ -70,6 +71,35 @@ class DraggedData final : public IDataObject {
   bool m_as_files;
 };
 #pragma GCC diagnostic pop
+
+// A drop target a window had before the shell's (the web engine's own): records what it is
+// handed and answers with its own effect.
+class RecordingTarget final : public ComObject<IDropTarget> {
+ public:
+  std::vector<std::string> calls;
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    calls.push_back("enter");
+    *effect = DROPEFFECT_LINK;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+    calls.push_back("over");
+    *effect = DROPEFFECT_LINK;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    calls.push_back("leave");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    calls.push_back("drop");
+    *effect = DROPEFFECT_LINK;
+    return S_OK;
+  }
+
+ private:
+  bool answers(REFIID id) const override { return IsEqualIID(id, IID_IDropTarget); }
+};
 
 class Win32FileDropTest : public ::testing::Test {
  protected:
@@ -146,6 +176,32 @@ TEST_F(Win32FileDropTest, ADragThatLeavesIsReportedAndOneWithoutFilesIsRefusedUn
   target->DragLeave();
   EXPECT_TRUE(sink.drags.empty());
   target->Release();
+}
+
+TEST_F(Win32FileDropTest, ATargetTheWindowHadKeepsTheDragsAndFilesAreReportedToo) {
+  HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, window->hwnd(), nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  auto* engines = new RecordingTarget();
+  ASSERT_EQ(RegisterDragDrop(child, engines), S_OK);
+  ASSERT_TRUE(FileDropTarget::register_for(
+      child, [&](const FileDrag& drag) { window->report_file_drag(drag); }, window->hwnd()));
+  auto* shells = static_cast<IDropTarget*>(GetPropW(child, L"OleDropTargetInterface"));
+  ASSERT_TRUE(shells);
+  ASSERT_NE(shells, static_cast<IDropTarget*>(engines));
+
+  DraggedData files({L"C:\\a.txt"});
+  DWORD effect = DROPEFFECT_COPY;
+  shells->DragEnter(&files, 0, POINTL{0, 0}, &effect);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_LINK)) << "the page's own handling decides the effect";
+  shells->DragOver(0, POINTL{1, 1}, &effect);
+  shells->Drop(&files, 0, POINTL{1, 1}, &effect);
+  EXPECT_EQ(engines->calls, (std::vector<std::string>{"enter", "over", "drop"}));
+  ASSERT_EQ(sink.drags.size(), 3u);
+  EXPECT_EQ(sink.drags[2].phase, DragPhase::Drop);
+  EXPECT_EQ(sink.drags[2].paths, std::vector<std::string>{"C:\\a.txt"});
+  RevokeDragDrop(child);
+  engines->Release();
+  DestroyWindow(child);
 }
 
 }  // namespace

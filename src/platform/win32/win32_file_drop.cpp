@@ -31,10 +31,17 @@ std::optional<std::vector<std::string>> dropped_paths(IDataObject* data) {
 }
 
 Result<void> FileDropTarget::register_for(HWND window, Report report, HWND coordinates) {
-  auto* target = new FileDropTarget(coordinates ? coordinates : window, std::move(report));
-  const HRESULT result = RegisterDragDrop(window, target);
+  // OLE keeps a window's registered target in this property of the window; the target is
+  // taken over (with a reference of its own) before the registration is undone.
+  auto inner = ComPtr<IDropTarget>::retain(static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface")));
+  if (inner) RevokeDragDrop(window);
+  auto* target = new FileDropTarget(coordinates ? coordinates : window, std::move(report), inner);
+  HRESULT result = RegisterDragDrop(window, target);
   target->Release();  // the system holds its own reference when registered
-  if (FAILED(result)) return fail("could not accept dropped files: " + hresult_text(result));
+  if (FAILED(result)) {
+    if (inner) RegisterDragDrop(window, inner.get());  // as it was
+    return fail("could not accept dropped files: " + hresult_text(result));
+  }
   return {};
 }
 
@@ -45,29 +52,33 @@ void FileDropTarget::report(DragPhase phase, POINTL at) {
                     .position = {point.x, point.y}});
 }
 
-HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL at, DWORD* effect) {
+HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD keys, POINTL at, DWORD* effect) {
   m_paths = dropped_paths(data);
-  if (effect) *effect = m_paths ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  if (m_inner) m_inner->DragEnter(data, keys, at, effect);
+  else if (effect) *effect = m_paths ? DROPEFFECT_COPY : DROPEFFECT_NONE;
   if (m_paths) report(DragPhase::Enter, at);
   return S_OK;
 }
 
-HRESULT FileDropTarget::DragOver(DWORD, POINTL at, DWORD* effect) {
-  if (effect) *effect = m_paths ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+HRESULT FileDropTarget::DragOver(DWORD keys, POINTL at, DWORD* effect) {
+  if (m_inner) m_inner->DragOver(keys, at, effect);
+  else if (effect) *effect = m_paths ? DROPEFFECT_COPY : DROPEFFECT_NONE;
   if (m_paths) report(DragPhase::Over, at);
   return S_OK;
 }
 
 HRESULT FileDropTarget::DragLeave() {
+  if (m_inner) m_inner->DragLeave();
   if (m_paths) report(DragPhase::Leave, POINTL{0, 0});
   m_paths.reset();
   return S_OK;
 }
 
-HRESULT FileDropTarget::Drop(IDataObject* data, DWORD, POINTL at, DWORD* effect) {
+HRESULT FileDropTarget::Drop(IDataObject* data, DWORD keys, POINTL at, DWORD* effect) {
   // The drop carries the data again; it is what counts.
   if (auto paths = dropped_paths(data)) m_paths = std::move(paths);
-  if (effect) *effect = m_paths ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  if (m_inner) m_inner->Drop(data, keys, at, effect);
+  else if (effect) *effect = m_paths ? DROPEFFECT_COPY : DROPEFFECT_NONE;
   if (m_paths) report(DragPhase::Drop, at);
   m_paths.reset();
   return S_OK;

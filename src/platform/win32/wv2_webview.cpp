@@ -113,7 +113,9 @@ struct Wv2WebView::State : std::enable_shared_from_this<State> {
   std::vector<std::string> waiting_scripts;
 
   Result<void> set_up(RuntimeParts parts);
-  void detach_runtime();
+  // Lets go of the runtime's objects; `alive` undoes the registrations first (a runtime whose
+  // browser ended has dropped them, and refuses the calls).
+  void detach_runtime(bool alive = true);
   void restart_browser();
   void reload_renderer();
   Result<void> apply_settings();
@@ -185,10 +187,11 @@ Result<void> Wv2WebView::State::set_up(RuntimeParts parts) {
   return {};
 }
 
-void Wv2WebView::State::detach_runtime() {
+void Wv2WebView::State::detach_runtime(bool alive) {
   for (HWND child : drop_windows) RevokeDragDrop(child);
   drop_windows.clear();
-  for (auto& undo : registrations) undo();
+  if (alive)
+    for (auto& undo : registrations) undo();
   registrations.clear();
   if (controller) controller->Close();  // fails when the browser is gone already, which is fine
   // Requests held open end with the page.
@@ -203,7 +206,7 @@ void Wv2WebView::State::detach_runtime() {
 void Wv2WebView::State::restart_browser() {
   if (closed) return;
   const ComPtr<ICoreWebView2Environment> dead = environment;
-  detach_runtime();
+  detach_runtime(false);
   if (++browser_restarts > kBrowserRestarts || !recreate) {
     write_standard_error_line(kBrowserGone);
     return close();
@@ -414,8 +417,9 @@ Result<void> Wv2WebView::State::add_scripts(const std::vector<PageScript>& scrip
 
 void Wv2WebView::State::accept_file_drops() {
   // The window itself takes drops already; the engine's own child windows would take them
-  // before it, so those of this process hand them to the shell instead. The position stays in
-  // the window's client area.
+  // before it, so those of this process report them to the shell too. Their own targets keep
+  // the drags first (the page's drop zones work as before). The position stays in the
+  // window's client area.
   const DWORD process = GetCurrentProcessId();
   std::vector<HWND> children;
   EnumChildWindows(
@@ -430,7 +434,6 @@ void Wv2WebView::State::accept_file_drops() {
     DWORD owner = 0;
     GetWindowThreadProcessId(child, &owner);
     if (owner != process) continue;
-    RevokeDragDrop(child);
     auto registered = FileDropTarget::register_for(
         child, [native](const FileDrag& drag) { native->report_file_drag(drag); }, hwnd);
     if (registered)
