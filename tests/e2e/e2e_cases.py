@@ -76,9 +76,11 @@ def expected_family_results(home: Path):
     }
 
 
-def check_families(report, home: Path):
+def check_families(report, expected_results, screen=SCREEN):
+    """The families page's report against `expected_results` (the answers that differ by
+    platform) and what every platform answers alike."""
     results = report["results"]
-    for name, expected in expected_family_results(home).items():
+    for name, expected in expected_results.items():
         check(name in results, f"{name}: no result")
         got = results[name]
         if isinstance(expected, Failure):
@@ -87,7 +89,7 @@ def check_families(report, home: Path):
             check_equal(got, {"ok": True, "value": expected}, name)
     monitor = results["window primary monitor"]
     check(monitor["ok"], f"primary monitor: {monitor}")
-    check_equal(monitor["value"]["size"], {"width": SCREEN[0], "height": SCREEN[1]}, "primary monitor size")
+    check_equal(monitor["value"]["size"], {"width": screen[0], "height": screen[1]}, "primary monitor size")
     webviews = results["webview all"]
     check(webviews["ok"] and "main" in webviews["value"],
           f"webview all: {webviews}")
@@ -104,7 +106,7 @@ def run_families(bench: Bench, query=""):
     bench.site.set_login_redirect("/e2e/families.html" + query)
     shell = bench.start_shell()
     report = bench.site.wait_report(lambda r: r.get("page") == "families", what="families report")
-    check_families(report, bench.scratch / "home")
+    check_families(report, expected_family_results(bench.scratch / "home"))
     close_and_expect_exit(shell)
     return report
 

@@ -45,7 +45,8 @@ class TestRuntime:
 
     def __init__(self, scratch: Path):
         port_file = scratch / "driver-address"
-        self._log = (scratch / "driver.log").open("wb")
+        self._log_path = scratch / "driver.log"
+        self._log = self._log_path.open("wb")
         self.process = subprocess.Popen([sys.executable, str(DRIVER), "--port-file", str(port_file), "--verbose"],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log)
         deadline = time.monotonic() + 30
@@ -54,10 +55,9 @@ class TestRuntime:
                 raise Failure("the test runtime's driver did not start: " + self.log_text()[-2000:])
             time.sleep(0.05)
         self.address = port_file.read_text().strip()
-        self._log_path = scratch / "driver.log"
 
     def log_text(self):
-        return self._log_path.read_text(errors="replace") if hasattr(self, "_log_path") else ""
+        return self._log_path.read_text(errors="replace")
 
     def stop(self):
         if self.process.poll() is None:
@@ -265,8 +265,9 @@ def case_sign_in_survives_restart(bench: WindowsBench):
     close_and_expect_exit(second)
 
 
-def expected_family_results(bench: WindowsBench, scale=1):
-    width, height = SIZE[0] * scale, SIZE[1] * scale
+def expected_family_results(bench: WindowsBench):
+    """The families page's answers that differ on Windows: its paths, its application data."""
+    width, height = SIZE
     return {
         "app name": "Orlith",
         "app version": "1.0.0",
@@ -274,7 +275,7 @@ def expected_family_results(bench: WindowsBench, scale=1):
         "unknown command": Failure("Command hello not found"),
         "window title": TITLE,
         "window inner size": {"width": width, "height": height},
-        "window scale factor": scale,
+        "window scale factor": 1,
         "window of another label": Failure("window not found"),
         "window set_title refused": Failure("Command plugin:window|set_title not allowed by ACL"),
         "webview size": {"width": width, "height": height},
@@ -290,25 +291,8 @@ def expected_family_results(bench: WindowsBench, scale=1):
     }
 
 
-def check_families(bench: WindowsBench, report, screen=SCREEN, scale=1):
-    results = report["results"]
-    for name, expected in expected_family_results(bench, scale).items():
-        check(name in results, f"{name}: no result")
-        if isinstance(expected, Failure):
-            check_equal(results[name], {"ok": False, "error": str(expected)}, name)
-        else:
-            check_equal(results[name], {"ok": True, "value": expected}, name)
-    monitor = results["window primary monitor"]
-    check(monitor["ok"], f"primary monitor: {monitor}")
-    check_equal(monitor["value"]["size"], {"width": screen[0], "height": screen[1]}, "primary monitor size")
-    check(results["webview all"]["ok"] and "main" in results["webview all"]["value"],
-          f"webview all: {results['webview all']}")
-    image = results["image new"]
-    check_equal(results["image size after close"],
-                {"ok": False, "error": f"The resource id {image['value']} is invalid."}, "closed image")
-    menu = results["menu new"]
-    check(menu["ok"] and len(menu["value"]) == 2, f"menu new: {menu}")
-    check(results["menu items"]["ok"], f"menu items: {results['menu items']}")
+def check_families(bench: WindowsBench, report):
+    e2e_cases.check_families(report, expected_family_results(bench))
 
 
 def run_families(bench: WindowsBench, query="", extra_env=None):
@@ -438,6 +422,7 @@ def case_scaled(bench: WindowsBench):
 
 
 case_scaled.dpi = 144
+case_scaled.screen = (2560, 1600)
 
 
 class NetworkRecorder:
@@ -487,7 +472,6 @@ def case_test_runtime_rules(bench: WindowsBench):
     print(output)
     check_equal(result.returncode, 0, "the runtime's own tests' exit status")
     check("[  PASSED  ]" in output, "the runtime's own tests ran no test")
-case_scaled.screen = (2560, 1600)
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 

@@ -98,8 +98,6 @@ struct Wv2WebView::State : std::enable_shared_from_this<State> {
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> webview;
-  std::vector<std::string> schemes;
-  bool use_https = false;
   std::shared_ptr<UnansweredRequests> unanswered;
   // Event registrations, each undone before the controller closes.
   std::vector<std::function<void()>> registrations;
@@ -159,8 +157,6 @@ Result<std::unique_ptr<Wv2WebView>> Wv2WebView::attach(Win32EventLoop& loop, Win
                                        attributes);
   // From here the destructor closes the controller, whatever step fails.
   std::unique_ptr<Wv2WebView> view(new Wv2WebView(state));
-  state->schemes = attributes.schemes;
-  state->use_https = attributes.use_https_scheme;
   // Followed from the start: the window may change while the runtime installs the scripts.
   state->follow_window();
   if (auto step = state->set_up(std::move(parts)); !step) return std::unexpected(step.error());
@@ -374,8 +370,8 @@ Result<void> Wv2WebView::State::add_scheme_filters() {
   // worker of the site would reach the network with a call and its key. Runtimes that can
   // filter every source of requests are asked to.
   const auto every_source = webview.query<ICoreWebView2_22>(IID_ICoreWebView2_22);
-  for (const std::string& scheme : schemes) {
-    const std::wstring filter = scheme_filter(scheme, use_https);
+  for (const std::string& scheme : attributes.schemes) {
+    const std::wstring filter = scheme_filter(scheme, attributes.use_https_scheme);
     const HRESULT result =
         every_source ? every_source->AddWebResourceRequestedFilterWithRequestSourceKinds(
                            filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
@@ -458,7 +454,7 @@ void Wv2WebView::State::on_scheme_request(ICoreWebView2WebResourceRequestedEvent
       write_standard_error_line("a scheme request could not be answered: " + put.error().message);
     return;
   }
-  const auto scheme = scheme_of_url(read->url, schemes, use_https);
+  const auto scheme = scheme_of_url(read->url, attributes.schemes, attributes.use_https_scheme);
   // Only the shell's filters bring requests here; anything else the engine loads itself.
   if (!scheme) return;
   if (*scheme == "ipc") {
