@@ -34,6 +34,8 @@ import urllib.parse
 from decimal import Decimal
 
 PROTOCOL = 1
+# Seconds a screenshot may take before it is asked for again.
+CAPTURE_PATIENCE = 3.0
 MAX_LINE = 512 * 1024 * 1024
 CLOSE_GRACE_SECONDS = 5.0
 START_TIMEOUT_SECONDS = 30.0
@@ -1223,6 +1225,17 @@ class View:
             self._pump_frames()
 
         self.cdp("Page.captureScreenshot", {"format": "png", "fromSurface": True}, captured)
+        # A capture can go unanswered in more moments than the ones _drop_capture hears of (a
+        # renderer swapped as the first page commits); unanswered, it would stop every frame
+        # after it and leave the window blank.
+        timer = threading.Timer(CAPTURE_PATIENCE, self.browser.loop.post, (self._capture_overdue, generation))
+        timer.daemon = True
+        timer.start()
+
+    def _capture_overdue(self, generation):
+        if self.capturing and generation == self.capture_generation and not self.closed:
+            self.browser.log("a capture went unanswered; asking again")
+            self._drop_capture()
 
     def _drop_capture(self):
         """A capture asked of a renderer that has since been swapped or has died never answers."""

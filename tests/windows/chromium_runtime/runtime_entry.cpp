@@ -104,7 +104,12 @@ RuntimeLink* link_for_shell() {
   if (!link) return nullptr;
   static const bool routed = [link] {
     link->set_event_handler(route_event);
-    link->set_frame_handler(ViewWindow::deliver_frame);
+    // The first frames can come before the page's window exists: one not painted is
+    // acknowledged all the same, or the driver would wait for it for ever.
+    link->set_frame_handler([link](const Json& event) {
+      if (!ViewWindow::deliver_frame(event))
+        link->send(Json{{"op", "frame_ack"}, {"view", event.value("view", std::int64_t{0})}});
+    });
     return true;
   }();
   (void)routed;

@@ -349,18 +349,20 @@ void ViewWindow::place(RECT bounds, bool visible, double scale) {
 
 void ViewWindow::take_focus() { SetFocus(m_window); }
 
-void ViewWindow::deliver_frame(const Json& event) {
+bool ViewWindow::deliver_frame(const Json& event) {
   HWND window = nullptr;
   {
     std::lock_guard lock(g_windows_mutex);
     auto it = g_windows.find(event.value("view", std::int64_t{0}));
-    if (it == g_windows.end()) return;
+    if (it == g_windows.end()) return false;
     window = it->second;
   }
   auto image = base64_decode(event.value("png", ""));
-  if (!image) return;
+  if (!image) return false;
   auto* posted = new std::string(std::move(*image));
-  if (!PostMessageW(window, kFrame, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+  if (PostMessageW(window, kFrame, 0, reinterpret_cast<LPARAM>(posted))) return true;
+  delete posted;
+  return false;
 }
 
 }  // namespace orlith::win32::testing::chromium

@@ -34,8 +34,9 @@ class ViewWindow {
   HWND hwnd() const { return m_window; }
 
   // A frame of the page (the link's reader thread): decoded, painted, then acknowledged so the
-  // next may come.
-  static void deliver_frame(const Json& event);
+  // next may come. False when the page has no window (yet, or any more): the caller
+  // acknowledges it, or no frame would follow.
+  static bool deliver_frame(const Json& event);
 
  private:
   ViewWindow() = default;
