@@ -1,8 +1,9 @@
 #pragma once
-// What several backend tests share: the DPI the Wine prefix runs at, and a way to let the
-// system deliver the messages a call has queued.
+// What several backend tests share: the DPI the Wine prefix runs at, a way to let the system
+// deliver the messages a call has queued, and keys held down.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/win32/windows_api.hpp"
 
@@ -28,5 +29,22 @@ inline void pump_messages(DWORD milliseconds = 50) {
     Sleep(1);
   } while (GetTickCount64() < deadline);
 }
+
+// Holds the given keys down for the thread while it lives, as GetKeyState reads them.
+class HeldKeys {
+ public:
+  explicit HeldKeys(const std::vector<int>& keys) {
+    GetKeyboardState(m_before);
+    BYTE state[256] = {};
+    for (int key : keys) state[key] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~HeldKeys() { SetKeyboardState(m_before); }
+  HeldKeys(const HeldKeys&) = delete;
+  HeldKeys& operator=(const HeldKeys&) = delete;
+
+ private:
+  BYTE m_before[256] = {};
+};
 
 }  // namespace orlith::win32::testing

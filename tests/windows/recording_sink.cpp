@@ -7,6 +7,7 @@ namespace orlith::win32::testing {
 void RecordingSink::on_close_requested() {
   ++close_requests;
   events.push_back("close-requested");
+  if (when_close_requested) when_close_requested();
 }
 void RecordingSink::on_resized(PhysicalSize size) {
   last_size = size;

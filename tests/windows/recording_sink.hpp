@@ -1,5 +1,6 @@
 #pragma once
 // A window event sink that writes down what the window system reports, for the backend tests.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct RecordingSink final : WindowEventSink {
   SystemTheme last_theme = SystemTheme::Light;
   std::vector<FileDrag> drags;
   int close_requests = 0;
+  std::function<void()> when_close_requested;  // what the shell would do about it
   bool destroyed = false;
 
   void on_close_requested() override;

@@ -4,14 +4,17 @@
 // and that nothing of the runtime is left alive once the web views and the engine are gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend_test_support.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "platform/win32/win32_menus.hpp"
 #include "platform/win32/win32_native_window.hpp"
 #include "platform/win32/win32_web_engine.hpp"
 #include "platform/win32/win32_window_system.hpp"
@@ -22,6 +25,7 @@ namespace orlith::win32 {
 namespace {
 
 using testing::DoubleWebView;
+using testing::HeldKeys;
 using testing::pump_messages;
 using testing::RuntimeDouble;
 
@@ -438,6 +442,84 @@ TEST_F(Wv2BindingTest, KeyPressesInThePageReachTheMenuShortcutsAfterTheRuntimesE
   EXPECT_EQ(seen[0].lParam, 0x00250001);
   EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_SYSKEYDOWN));
   EXPECT_EQ(seen[1].wParam, static_cast<WPARAM>(VK_F4));
+}
+
+TEST_F(Wv2BindingTest, ShortcutsToTheAboutBoxAndToClosingActOnceTheRuntimesKeyEventIsOver) {
+  // The runtime fails every call made while its key event runs, and a modal box inside the
+  // event would hold the browser process: both items must act from the loop afterwards. A page
+  // gives standard items no shortcut of its own; these have one to reach the binding's path.
+  Win32Menus menus(loop);
+  engine->set_key_handler([&](const MSG& message) { return menus.shortcut_command(message); });
+  open(page("C:\\profiles\\one"));
+  Win32NativeWindow& window = *windows.back();
+  menus.add_window(window);
+  MenuTree about{.kind = MenuKind::Predefined, .text = "&About", .accelerator = "Ctrl+B", .predefined = "About"};
+  about.about = AboutMetadata{.name = "Orlith"};
+  MenuTree close{.kind = MenuKind::Predefined, .text = "Close", .accelerator = "Ctrl+W", .predefined = "CloseWindow"};
+  MenuTree help{.id = "help", .kind = MenuKind::Submenu, .text = "&Help", .items = {about, close}};
+  menus.set_window_menu(window, MenuTree{.id = "bar", .kind = MenuKind::Menu, .items = {help}});
+  // As the shell does when nothing of the page's holds the window open.
+  window_sink.when_close_requested = [&] {
+    views.clear();
+    window.destroy();
+  };
+  DoubleWebView& runtime_view = runtime_page();
+
+  std::atomic<bool> about_shown{false};
+  std::thread dismisser([&] {
+    for (int i = 0; i < 500 && !about_shown; ++i) {
+      if (HWND box = FindWindowW(nullptr, L"About Orlith"); box && IsWindowVisible(box)) {
+        about_shown = true;
+        PostMessageW(box, WM_CLOSE, 0, 0);
+      }
+      Sleep(20);
+    }
+  });
+  {
+    const HeldKeys held({VK_CONTROL});
+    EXPECT_TRUE(runtime_view.accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'B', 0x00300001));
+  }
+  EXPECT_FALSE(about_shown) << "the box opened inside the runtime's key event";
+  pump_messages();
+  dismisser.join();
+  EXPECT_TRUE(about_shown);
+
+  {
+    const HeldKeys held({VK_CONTROL});
+    EXPECT_TRUE(runtime_view.accelerator_key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, 'W', 0x00110001));
+  }
+  EXPECT_EQ(window_sink.close_requests, 0);
+  EXPECT_FALSE(runtime_view.closed());
+  pump_messages();
+  EXPECT_EQ(window_sink.close_requests, 1);
+  EXPECT_TRUE(runtime_view.closed());
+  EXPECT_EQ(runtime_view.calls_in_key_events(), 0);
+}
+
+TEST_F(Wv2BindingTest, EditingItemsPressTheirKeyInThePageWithTheEnginesEditingCommand) {
+  open(page("C:\\profiles\\one"));
+  DoubleWebView& runtime_view = runtime_page();
+  const auto scripts_before = runtime_view.executed_scripts().size();
+  HWND hwnd = windows.back()->hwnd();
+  EXPECT_TRUE(engine->run_editing_action(hwnd, "Paste"));
+  EXPECT_TRUE(engine->run_editing_action(hwnd, "SelectAll"));
+  EXPECT_TRUE(engine->run_editing_action(hwnd, "Minimize")) << "the window has a web view; nothing is sent";
+  EXPECT_FALSE(engine->run_editing_action(nullptr, "Paste"));
+  pump_messages();
+  const std::wstring method = L"Input.dispatchKeyEvent";
+  const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+      {method, LR"({"modifiers":2,"windowsVirtualKeyCode":86,"nativeVirtualKeyCode":86,"key":"v","code":"KeyV",)"
+               LR"("type":"rawKeyDown","commands":["paste"]})"},
+      {method, LR"({"modifiers":2,"windowsVirtualKeyCode":86,"nativeVirtualKeyCode":86,"key":"v","code":"KeyV",)"
+               LR"("type":"keyUp"})"},
+      {method, LR"({"modifiers":2,"windowsVirtualKeyCode":65,"nativeVirtualKeyCode":65,"key":"a","code":"KeyA",)"
+               LR"("type":"rawKeyDown","commands":["selectAll"]})"},
+      {method, LR"({"modifiers":2,"windowsVirtualKeyCode":65,"nativeVirtualKeyCode":65,"key":"a","code":"KeyA",)"
+               LR"("type":"keyUp"})"},
+  };
+  EXPECT_EQ(runtime_view.protocol_calls(), expected);
+  // No scripted edit command: the runtime ignores a scripted paste.
+  EXPECT_EQ(runtime_view.executed_scripts().size(), scripts_before);
 }
 
 TEST_F(Wv2BindingTest, TheWebViewFillsTheClientAreaAndFollowsTheWindow) {

@@ -23,6 +23,7 @@ namespace orlith::win32 {
 namespace {
 
 using testing::expected_dpi;
+using testing::HeldKeys;
 using testing::pump_messages;
 using testing::RecordingSink;
 
@@ -133,23 +134,6 @@ bool checked_at(HWND window, std::vector<int> path) {
   for (std::size_t i = 0; i + 1 < path.size(); ++i) menu = GetSubMenu(menu, path[i]);
   return (GetMenuState(menu, static_cast<UINT>(path.back()), MF_BYPOSITION) & MF_CHECKED) != 0;
 }
-
-// Holds the given keys down for the thread while it lives, as GetKeyState reads them.
-class HeldKeys {
- public:
-  explicit HeldKeys(const std::vector<int>& keys) {
-    GetKeyboardState(m_before);
-    BYTE state[256] = {};
-    for (int key : keys) state[key] = 0x80;
-    SetKeyboardState(state);
-  }
-  ~HeldKeys() { SetKeyboardState(m_before); }
-  HeldKeys(const HeldKeys&) = delete;
-  HeldKeys& operator=(const HeldKeys&) = delete;
-
- private:
-  BYTE m_before[256] = {};
-};
 
 class Win32MenusTest : public ::testing::Test {
  protected:

@@ -405,6 +405,36 @@ def case_menu_shortcut(bench: WindowsBench):
     close_and_expect_exit(shell)
 
 
+PAGE_BACKGROUND = "#3A5F8A"  # editing.html's
+
+
+def case_editing_items(bench: WindowsBench):
+    """The standard Copy and Paste items of native context menus, chosen with the mouse, edit the
+    page with the clipboard as their shortcut keys would (a scripted paste does nothing)."""
+    bench.site.set_login_redirect("/e2e/editing.html")
+    shell = bench.start_shell()
+    ready = bench.site.wait_report(lambda r: r.get("page") == "editing", timeout=60, what="editing report")
+    check("error" not in ready, f"the page could not build its menus: {ready}")
+    shell.wait_for_marker()
+
+    def choose_first_item(point):
+        # The menu opens at the pointer; its first item lies just below and to the right of it.
+        background = shell.probe("count-colour", "root", PAGE_BACKGROUND)["count"]
+        x, y = shell.page_point(point["x"], point["y"])
+        bench.xdotool("mousemove", x, y, "click", "3")
+        deadline = time.monotonic() + 20
+        while shell.probe("count-colour", "root", PAGE_BACKGROUND)["count"] >= background:
+            check(time.monotonic() < deadline, "the context menu never showed")
+            time.sleep(0.2)
+        bench.xdotool("mousemove", x + 30, y + 10, "click", "1")
+
+    choose_first_item(ready["source"])
+    choose_first_item(ready["target"])
+    pasted = bench.site.wait_report(lambda r: r.get("event") == "input", what="a report of the pasted text")
+    check_equal(pasted["value"], "orders 42", "the second field's text")
+    close_and_expect_exit(shell)
+
+
 def case_scaled(bench: WindowsBench):
     """At 150 % the window is 1.5 times its logical size and the page is laid out in CSS pixels of
     that scale: the bridge answers in physical pixels."""

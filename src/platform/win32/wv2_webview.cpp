@@ -11,6 +11,7 @@
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_file_drop.hpp"
 #include "platform/win32/win32_os.hpp"
+#include "platform/win32/wv2_editing_keys.hpp"
 
 namespace orlith::win32 {
 namespace {
@@ -64,16 +65,6 @@ RECT client_rect(HWND window) {
 }
 
 bool window_can_be_seen(HWND window) { return IsWindowVisible(window) && !IsIconic(window); }
-
-std::optional<std::string_view> editing_command(std::string_view action) {
-  if (action == "Copy") return "copy";
-  if (action == "Cut") return "cut";
-  if (action == "Paste") return "paste";
-  if (action == "SelectAll") return "selectAll";
-  if (action == "Undo") return "undo";
-  if (action == "Redo") return "redo";
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -598,9 +589,21 @@ PhysicalRect Wv2WebView::bounds() const {
 }
 
 void Wv2WebView::run_editing_action(std::string_view action) {
-  // The page's document does the edit, as the engine's own shortcut keys would.
-  if (const auto command = editing_command(action))
-    (void)evaluate_script("document.execCommand('" + std::string(*command) + "');");
+  State& state = *m_state;
+  const auto keys = editing_key_events(action);
+  if (!keys || state.closed || !state.webview) return;
+  constexpr std::string_view failed = "an editing item could not act in the page";
+  for (const std::string* event : {&keys->press, &keys->release}) {
+    auto done = make_handler<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>(
+        IID_ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, state.loop, [failed](HRESULT result, LPCWSTR) {
+          report_failure(result, failed);
+          return S_OK;
+        });
+    const HRESULT sent =
+        state.webview->CallDevToolsProtocolMethod(kKeyEventMethod.data(), to_wide(*event).c_str(), done.get());
+    report_failure(sent, failed);
+    if (FAILED(sent)) return;
+  }
 }
 
 HWND Wv2WebView::window() const { return m_state->hwnd; }

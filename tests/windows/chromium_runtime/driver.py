@@ -1043,6 +1043,26 @@ class View:
         self.execute_queue.append((msg["id"], script))
         self._run_queued_scripts()
 
+    def devtools(self, msg):
+        """A protocol method of the host's, sent to the page's own session as it is."""
+        method, params = msg["method"], msg["params"]
+        if not isinstance(method, str) or not isinstance(params, dict):
+            raise RequestError("a protocol call needs a method name and an object of parameters")
+        if self.crashed:
+            raise RequestError("the renderer process exited")
+
+        def answered(message):
+            if "error" in message:
+                self.fail(msg["id"], message["error"].get("message", "the method failed"))
+            else:
+                self.reply(msg["id"], json=json.dumps(message.get("result", {}), separators=(",", ":")))
+
+        # Input goes in the order the page gets the user's.
+        if method.startswith("Input."):
+            self._input(method, params, answered)
+        else:
+            self.cdp(method, params, answered)
+
     def _run_queued_scripts(self):
         # A script given after navigation_starting runs in the new document: it waits until the
         # navigation has committed (or ended without a new document) and the new top document's
@@ -1328,19 +1348,21 @@ class View:
             params["contextId"] = self.main_context
         self._input("Runtime.evaluate", params)
 
-    def _input(self, method, params):
-        self.inputs.append((method, params))
+    def _input(self, method, params, answered=None):
+        self.inputs.append((method, params, answered))
         self._pump_inputs()
 
     def _pump_inputs(self):
         if self.input_busy or not self.inputs or self.closed:
             return
-        method, params = self.inputs.popleft()
+        method, params, answered = self.inputs.popleft()
         self.input_busy = True
 
         def done(message):
             self.input_busy = False
-            if "error" in message:
+            if answered:
+                answered(message)
+            elif "error" in message:
                 self.browser.log("%s: %s" % (method, message["error"].get("message")))
             self._pump_inputs()
 
@@ -1379,6 +1401,7 @@ VIEW_OPS = {
     "navigate": ("navigate", True),
     "reload": ("reload", True),
     "execute": ("execute", True),
+    "devtools": ("devtools", True),
     "bounds": ("bounds", True),
     "close_view": (None, True),
     "navigation_decision": ("decide", False),

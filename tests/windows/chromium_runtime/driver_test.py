@@ -381,6 +381,19 @@ class Navigation(DriverCase):
         self.assertIn("boom", reply["error"])
 
 
+    def test_protocol_calls_reach_the_page_and_refusals_fail(self):
+        _, view = self.dll.start_view(self.folder)
+        self.dll.pages["https://runtime.test/x"] = html("x")
+        self.dll.load(view, "https://runtime.test/x")
+        reply = self.dll.ok("devtools", view=view, method="Runtime.evaluate",
+                            params={"expression": "6 * 7", "returnByValue": True})
+        self.assertEqual(json.loads(reply["json"])["result"]["value"], 42)
+        refused = self.dll.request("devtools", view=view, method="Nothing.here", params={})
+        self.assertFalse(refused["ok"])
+        self.assertIn("Nothing.here", refused["error"])
+        bad = self.dll.request("devtools", view=view, method="Runtime.evaluate", params=[])
+        self.assertFalse(bad["ok"])
+
 class Requests(DriverCase):
     def test_cross_origin_fetch_shows_the_preflight_then_the_post_with_its_body(self):
         certificate = make_certificate(self.folder)

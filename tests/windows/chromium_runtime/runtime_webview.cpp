@@ -1,7 +1,10 @@
 // The test runtime's web views: a controller and its web view for each page of the driver's,
 // the events the driver reports for that page, and the rules of the runtime that Chromium
 // alone would not keep (calls refused inside the synchronous key event, a closed view).
+#include <functional>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "platform/win32/task_memory_text.hpp"
 #include "platform/win32/wide_text.hpp"
@@ -24,6 +27,28 @@ HRESULT refusal(const ViewState& view) {
 double scale_of(HWND window) {
   const UINT dpi = GetDpiForWindow(window);
   return dpi ? dpi / 96.0 : 1.0;
+}
+
+
+// Sends `request`; the reply's JSON text completes `handler` (`absent` when the reply holds
+// none), and `refused` gives the completion of a refusal from the reply's error text.
+template <class Handler>
+void complete_with_json(const std::shared_ptr<ViewState>& view, Json request, Handler* handler, const char* absent,
+                        std::function<std::pair<HRESULT, std::string>(const std::string&)> refused) {
+  auto held = std::make_shared<Held<Handler>>(handler);
+  std::weak_ptr<ViewState> weak = view;
+  view->link.call(std::move(request), [held, weak, absent, refused = std::move(refused)](const Json& reply) {
+    if (!*held) return;
+    auto alive = weak.lock();
+    if (!alive || alive->closed) {
+      held->get()->Invoke(E_ABORT, nullptr);
+    } else if (reply.value("ok", false)) {
+      held->get()->Invoke(S_OK, to_wide(reply.value("json", absent)).c_str());
+    } else {
+      const auto [code, json] = refused(reply.value("error", ""));
+      held->get()->Invoke(code, to_wide(json).c_str());
+    }
+  });
 }
 
 }  // namespace
@@ -224,21 +249,27 @@ HRESULT WebViewObject::AddScriptToExecuteOnDocumentCreated(
 HRESULT WebViewObject::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
   if (HRESULT refused = refusal(*m_view); FAILED(refused)) return refused;
   if (!script) return E_INVALIDARG;
-  auto held = std::make_shared<Held<ICoreWebView2ExecuteScriptCompletedHandler>>(handler);
-  std::weak_ptr<ViewState> view = m_view;
-  m_view->link.call(Json{{"op", "execute"}, {"view", m_view->id}, {"script", to_utf8(script)}},
-                    [held, view](const Json& reply) {
-                      if (!*held) return;
-                      auto alive = view.lock();
-                      if (!alive || alive->closed) {
-                        held->get()->Invoke(E_ABORT, nullptr);
-                      } else if (reply.value("ok", false)) {
-                        held->get()->Invoke(S_OK, to_wide(reply.value("json", "null")).c_str());
-                      } else {
-                        // A script that throws has no value to report.
-                        held->get()->Invoke(S_OK, L"null");
-                      }
-                    });
+  complete_with_json(m_view, Json{{"op", "execute"}, {"view", m_view->id}, {"script", to_utf8(script)}}, handler,
+                     "null", [](const std::string&) {
+                       // A script that throws has no value to report.
+                       return std::pair<HRESULT, std::string>{S_OK, "null"};
+                     });
+  return S_OK;
+}
+
+HRESULT WebViewObject::CallDevToolsProtocolMethod(LPCWSTR method, LPCWSTR parameters,
+                                                  ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) {
+  if (HRESULT refused = refusal(*m_view); FAILED(refused)) return refused;
+  if (!method || !parameters) return E_INVALIDARG;
+  // The page's own protocol session: the method goes to Chromium as it is.
+  Json params = Json::parse(to_utf8(parameters), nullptr, false);
+  if (!params.is_object()) return E_INVALIDARG;
+  complete_with_json(m_view,
+                     Json{{"op", "devtools"}, {"view", m_view->id}, {"method", to_utf8(method)}, {"params", params}},
+                     handler, "{}", [](const std::string& error) {
+                       // A method the protocol refuses: its error, as JSON.
+                       return std::pair<HRESULT, std::string>{E_FAIL, Json{{"message", error}}.dump()};
+                     });
   return S_OK;
 }
 

@@ -98,6 +98,10 @@ struct WebViewState {
   RECT bounds{};
   int parent_position_notifications = 0;
   bool closed = false;
+  // While the shell handles AcceleratorKeyPressed the browser process waits for it: the calls
+  // that would cross to it fail, and are counted.
+  bool in_key_event = false;
+  int calls_in_key_event = 0;
   DoubleSettings settings;
   std::wstring default_user_agent;  // what get_UserAgent answers while the shell set none
   std::vector<std::wstring> document_scripts;
@@ -105,6 +109,7 @@ struct WebViewState {
   int focus_moves = 0;
   std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS> resource_filter_sources;
   std::vector<std::wstring> executed_scripts;
+  std::vector<std::pair<std::wstring, std::wstring>> protocol_calls;  // method, parameters
   std::vector<std::wstring> navigations;
   int reloads = 0;
   std::wstring source = L"about:blank";  // a new web view's page before any navigation

@@ -40,18 +40,31 @@ bool matches(std::wstring_view pattern, std::wstring_view text) {
   return p == pattern.size();
 }
 
-// Registration is refused once closed: a handler added then would never be let go by a Close.
+// Why a call of the shell's cannot be taken now, or S_OK.
+HRESULT unusable(WebViewState& view) {
+  if (view.closed) return invalid_state();
+  if (view.in_key_event) {
+    ++view.calls_in_key_event;
+    return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+  }
+  return S_OK;
+}
+
+// Registration is refused once closed (a handler added then would never be let go by a Close)
+// and inside a key event.
 template <class Handler>
-HRESULT add_unless_closed(const WebViewState& view, Event<Handler>& event, Handler* handler,
+HRESULT add_while_usable(WebViewState& view, Event<Handler>& event, Handler* handler,
                           EventRegistrationToken* token) {
-  if (!view.closed) return event.add(handler, token);
+  const HRESULT refused = unusable(view);
+  if (SUCCEEDED(refused)) return event.add(handler, token);
   if (token) *token = EventRegistrationToken{};
-  return invalid_state();
+  return refused;
 }
 
 template <class Handler>
-HRESULT remove_unless_closed(const WebViewState& view, Event<Handler>& event, EventRegistrationToken token) {
-  return view.closed ? invalid_state() : event.remove(token);
+HRESULT remove_while_usable(WebViewState& view, Event<Handler>& event, EventRegistrationToken token) {
+  const HRESULT refused = unusable(view);
+  return FAILED(refused) ? refused : event.remove(token);
 }
 
 }  // namespace
@@ -164,19 +177,19 @@ void WebViewObject::close() {
 HRESULT WebViewObject::get_Settings(ICoreWebView2Settings** settings) {
   if (!settings) return E_POINTER;
   *settings = nullptr;
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   return m_settings.copy_to(settings);
 }
 
 HRESULT WebViewObject::get_Source(LPWSTR* uri) {
   if (!uri) return E_POINTER;
   *uri = nullptr;
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   return copy_to_task_memory(m_view->source, uri);
 }
 
 HRESULT WebViewObject::Navigate(LPCWSTR uri) {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   if (!uri) return E_INVALIDARG;
   DoubleState* owner = m_double.get();
   if (!owner) return invalid_state();
@@ -187,14 +200,14 @@ HRESULT WebViewObject::Navigate(LPCWSTR uri) {
 }
 
 HRESULT WebViewObject::Reload() {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   ++m_view->reloads;
   return S_OK;
 }
 
 HRESULT WebViewObject::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   if (!script) return E_INVALIDARG;
   DoubleState* owner = m_double.get();
   if (!owner) return invalid_state();
@@ -214,7 +227,7 @@ HRESULT WebViewObject::AddScriptToExecuteOnDocumentCreated(
 }
 
 HRESULT WebViewObject::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   if (!script) return E_INVALIDARG;
   DoubleState* owner = m_double.get();
   if (!owner) return invalid_state();
@@ -231,6 +244,21 @@ HRESULT WebViewObject::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptC
   return owner->later(std::move(job)) ? S_OK : E_UNEXPECTED;
 }
 
+HRESULT WebViewObject::CallDevToolsProtocolMethod(LPCWSTR method, LPCWSTR parameters,
+                                                  ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) {
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
+  if (!method || !parameters) return E_INVALIDARG;
+  DoubleState* owner = m_double.get();
+  if (!owner) return invalid_state();
+  m_view->protocol_calls.emplace_back(method, parameters);
+  if (!handler) return S_OK;
+  // Every method answers with an empty result object.
+  auto job = [view = m_view, held = Held<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>(handler)] {
+    held.get()->Invoke(view->closed ? invalid_state() : S_OK, view->closed ? nullptr : L"{}");
+  };
+  return owner->later(std::move(job)) ? S_OK : E_UNEXPECTED;
+}
+
 HRESULT WebViewObject::AddWebResourceRequestedFilter(const LPCWSTR uri,
                                                      const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   return AddWebResourceRequestedFilterWithRequestSourceKinds(uri, context,
@@ -239,7 +267,7 @@ HRESULT WebViewObject::AddWebResourceRequestedFilter(const LPCWSTR uri,
 
 HRESULT WebViewObject::AddWebResourceRequestedFilterWithRequestSourceKinds(
     LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   if (!uri) return E_INVALIDARG;
   m_view->resource_filters.emplace_back(uri, context);
   m_view->resource_filter_sources.push_back(sources);
@@ -252,45 +280,45 @@ bool WebViewObject::answers(REFIID id) const {
 
 HRESULT WebViewObject::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                               EventRegistrationToken* token) {
-  return add_unless_closed(*m_view, m_navigation_starting, handler, token);
+  return add_while_usable(*m_view, m_navigation_starting, handler, token);
 }
 HRESULT WebViewObject::remove_NavigationStarting(EventRegistrationToken token) {
-  return remove_unless_closed(*m_view, m_navigation_starting, token);
+  return remove_while_usable(*m_view, m_navigation_starting, token);
 }
 HRESULT WebViewObject::add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
                                           EventRegistrationToken* token) {
-  return add_unless_closed(*m_view, m_content_loading, handler, token);
+  return add_while_usable(*m_view, m_content_loading, handler, token);
 }
 HRESULT WebViewObject::remove_ContentLoading(EventRegistrationToken token) {
-  return remove_unless_closed(*m_view, m_content_loading, token);
+  return remove_while_usable(*m_view, m_content_loading, token);
 }
 HRESULT WebViewObject::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                                                EventRegistrationToken* token) {
-  return add_unless_closed(*m_view, m_navigation_completed, handler, token);
+  return add_while_usable(*m_view, m_navigation_completed, handler, token);
 }
 HRESULT WebViewObject::remove_NavigationCompleted(EventRegistrationToken token) {
-  return remove_unless_closed(*m_view, m_navigation_completed, token);
+  return remove_while_usable(*m_view, m_navigation_completed, token);
 }
 HRESULT WebViewObject::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                               EventRegistrationToken* token) {
-  return add_unless_closed(*m_view, m_web_message_received, handler, token);
+  return add_while_usable(*m_view, m_web_message_received, handler, token);
 }
 HRESULT WebViewObject::remove_WebMessageReceived(EventRegistrationToken token) {
-  return remove_unless_closed(*m_view, m_web_message_received, token);
+  return remove_while_usable(*m_view, m_web_message_received, token);
 }
 HRESULT WebViewObject::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
                                                 EventRegistrationToken* token) {
-  return add_unless_closed(*m_view, m_web_resource_requested, handler, token);
+  return add_while_usable(*m_view, m_web_resource_requested, handler, token);
 }
 HRESULT WebViewObject::remove_WebResourceRequested(EventRegistrationToken token) {
-  return remove_unless_closed(*m_view, m_web_resource_requested, token);
+  return remove_while_usable(*m_view, m_web_resource_requested, token);
 }
 HRESULT WebViewObject::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                          EventRegistrationToken* token) {
-  return add_unless_closed(*m_view, m_process_failed, handler, token);
+  return add_while_usable(*m_view, m_process_failed, handler, token);
 }
 HRESULT WebViewObject::remove_ProcessFailed(EventRegistrationToken token) {
-  return remove_unless_closed(*m_view, m_process_failed, token);
+  return remove_while_usable(*m_view, m_process_failed, token);
 }
 
 bool WebViewObject::navigate(const std::wstring& uri, bool user_initiated) {
@@ -367,20 +395,20 @@ ControllerObject::~ControllerObject() {
 HRESULT ControllerObject::get_CoreWebView2(ICoreWebView2** webview) {
   if (!webview) return E_POINTER;
   *webview = nullptr;
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   return m_webview.copy_to(webview);
 }
 
 HRESULT ControllerObject::get_IsVisible(BOOL* visible) {
   if (!visible) return E_POINTER;
   *visible = FALSE;
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   *visible = as_bool(m_view->visible);
   return S_OK;
 }
 
 HRESULT ControllerObject::put_IsVisible(BOOL visible) {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   m_view->visible = visible != FALSE;
   return S_OK;
 }
@@ -388,40 +416,40 @@ HRESULT ControllerObject::put_IsVisible(BOOL visible) {
 HRESULT ControllerObject::get_Bounds(RECT* bounds) {
   if (!bounds) return E_POINTER;
   *bounds = RECT{};
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   *bounds = m_view->bounds;
   return S_OK;
 }
 
 HRESULT ControllerObject::put_Bounds(RECT bounds) {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   m_view->bounds = bounds;
   return S_OK;
 }
 
 HRESULT ControllerObject::NotifyParentWindowPositionChanged() {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   ++m_view->parent_position_notifications;
   return S_OK;
 }
 
 HRESULT ControllerObject::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   ++m_view->focus_moves;
   return S_OK;
 }
 
 HRESULT ControllerObject::add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
                                                     EventRegistrationToken* token) {
-  return add_unless_closed(*m_view, m_accelerator_key_pressed, handler, token);
+  return add_while_usable(*m_view, m_accelerator_key_pressed, handler, token);
 }
 
 HRESULT ControllerObject::remove_AcceleratorKeyPressed(EventRegistrationToken token) {
-  return remove_unless_closed(*m_view, m_accelerator_key_pressed, token);
+  return remove_while_usable(*m_view, m_accelerator_key_pressed, token);
 }
 
 HRESULT ControllerObject::Close() {
-  if (m_view->closed) return invalid_state();
+  if (const HRESULT refused = unusable(*m_view); FAILED(refused)) return refused;
   m_view->closed = true;
   // The shell's handlers often hold the shell's references to these objects: letting go of
   // them here is what breaks those cycles.
@@ -434,7 +462,9 @@ bool ControllerObject::key_press(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtual_
   if (m_view->closed) return false;
   const auto self = ComPtr<ControllerObject>::retain(this);
   const auto args = make<AcceleratorKeyArgs>(kind, virtual_key, key_data);
+  m_view->in_key_event = true;
   m_accelerator_key_pressed.raise(this, args.get());
+  m_view->in_key_event = false;
   return args->handled();
 }
 

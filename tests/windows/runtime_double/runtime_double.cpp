@@ -182,6 +182,10 @@ bool DoubleWebView::visible() const { return m_state->visible; }
 RECT DoubleWebView::bounds() const { return m_state->bounds; }
 int DoubleWebView::parent_position_notifications() const { return m_state->parent_position_notifications; }
 bool DoubleWebView::closed() const { return m_state->closed; }
+const std::vector<std::pair<std::wstring, std::wstring>>& DoubleWebView::protocol_calls() const {
+  return m_state->protocol_calls;
+}
+int DoubleWebView::calls_in_key_events() const { return m_state->calls_in_key_event; }
 int DoubleWebView::focus_moves() const { return m_state->focus_moves; }
 const DoubleSettings& DoubleWebView::settings() const { return m_state->settings; }
 const std::vector<std::wstring>& DoubleWebView::document_scripts() const { return m_state->document_scripts; }

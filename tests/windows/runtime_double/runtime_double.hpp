@@ -120,6 +120,8 @@ class DoubleWebView {
   int parent_position_notifications() const;  // NotifyParentWindowPositionChanged calls
   int focus_moves() const;                     // MoveFocus calls
   bool closed() const;                         // the controller's Close was called
+  // Calls the shell made while handling a key press, each failed as the runtime fails them.
+  int calls_in_key_events() const;
   const DoubleSettings& settings() const;
   // AddScriptToExecuteOnDocumentCreated, in call order.
   const std::vector<std::wstring>& document_scripts() const;
@@ -129,6 +131,8 @@ class DoubleWebView {
   const std::vector<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>& resource_filter_sources() const;
   // ExecuteScript, in call order.
   const std::vector<std::wstring>& executed_scripts() const;
+  // CallDevToolsProtocolMethod: method and parameters, in call order.
+  const std::vector<std::pair<std::wstring, std::wstring>>& protocol_calls() const;
   // Navigate, in call order.
   const std::vector<std::wstring>& navigations() const;
   int reloads() const;
