@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import json
 import os
+import select
 import shutil
 import signal
 import socket
@@ -52,42 +53,44 @@ def close_and_expect_exit(shell, status=0):
 class VirtualDisplay:
     """An Xvfb server on a display number it picks itself, so runs never collide."""
 
-    def __init__(self, width=SCREEN[0], height=SCREEN[1]):
+    def __init__(self, width=SCREEN[0], height=SCREEN[1], timeout=10):
         self._log = tempfile.NamedTemporaryFile(prefix="orlith-xvfb-", suffix=".log")
-        # Numbers well above the ones desktops use; a number another server holds (its lock
-        # file exists, or it is starting) makes this one fail fast, and the next is tried.
-        for number in range(110, 200):
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                continue
-            if self._start(number, width, height):
-                return
-        raise Failure("Xvfb did not start: " + self.log_text()[-2000:])
-
-    def _start(self, number, width, height):
+        # The server takes the first number whose lock it can make, and writes it to the pipe
+        # once it accepts connections: a number looked for beforehand could be taken by another
+        # run in between (and a second server for it ends while the first one answers).
+        reader, writer = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp", "-noreset"],
+                stdout=subprocess.DEVNULL, stderr=self._log, pass_fds=(writer,))
+            os.close(writer)
+            writer = -1
+            number = self._read_number(reader, timeout)
+        finally:
+            os.close(reader)
+            if writer != -1:
+                os.close(writer)
+        if number is None:
+            self.stop()
+            raise Failure("Xvfb did not start: " + self.log_text()[-2000:])
         self.name = f":{number}"
-        self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=self._log)
-        if self._accepts_connections(number):
-            return True
-        self.stop()
-        return False
+
+    def _read_number(self, reader, timeout):
+        deadline = time.monotonic() + timeout
+        text = b""
+        while not text.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([reader], [], [], remaining)[0]:
+                return None
+            chunk = os.read(reader, 16)
+            if not chunk:
+                return None
+            text += chunk
+        return int(text)
 
     def log_text(self):
         return Path(self._log.name).read_text(errors="replace")
-
-    def _accepts_connections(self, number, timeout=10):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                return False
-            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
-                try:
-                    probe.connect(f"/tmp/.X11-unix/X{number}")
-                    return True
-                except OSError:
-                    time.sleep(0.05)
-        return False
 
     def stop(self):
         if self.process.poll() is None:
@@ -164,10 +167,13 @@ class Site:
         certificates = build_dir / "stand-in"
         self._condition = threading.Condition()
         self._reports = []
-        self.server = stand_in.start(cert=certificates / "certificate.pem", key=certificates / "key.pem",
-                                     extra_dir=PAGES, login_redirect=login_redirect,
-                                     on_report=self._received, demo_password=DEMO_PASSWORD,
-                                     quiet=True)
+        try:
+            self.server = stand_in.start(cert=certificates / "certificate.pem", key=certificates / "key.pem",
+                                         extra_dir=PAGES, login_redirect=login_redirect,
+                                         on_report=self._received, demo_password=DEMO_PASSWORD,
+                                         quiet=True)
+        except stand_in.PortTaken as taken:
+            raise Failure(str(taken)) from None
 
     def _received(self, report):
         with self._condition:

@@ -571,7 +571,9 @@ class CommandLineTest(unittest.TestCase):
                 capture_output=True, text=True, timeout=HANG_GUARD_SECONDS,
                 env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
         self.assertEqual(result.returncode, 1)
-        self.assertIn("cannot start", result.stderr)
+        # One line that names the port, no traceback.
+        self.assertEqual(result.stderr, f"stand-in: cannot start: the stand-in site cannot listen on "
+                                        f"127.0.0.1:{port}: another program holds that port\n")
 
 
 if __name__ == "__main__":

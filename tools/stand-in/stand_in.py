@@ -443,6 +443,17 @@ class _Handler(BaseHTTPRequestHandler):
         self._send(204, b"", None, self._cors())
 
 
+class PortTaken(OSError):
+    """A fixed port of the site's that another program holds."""
+
+    def __init__(self, host: str, port: int) -> None:
+        super().__init__(errno.EADDRINUSE, f"the stand-in site cannot listen on {host}:{port}: another "
+                                           f"program holds that port")
+
+    def __str__(self) -> str:
+        return self.strerror
+
+
 class _Listener(ThreadingHTTPServer):
     """One origin on one loopback address. TLS is set up in the connection's own thread, so a
     client that stalls its handshake holds up nobody else."""
@@ -462,7 +473,13 @@ class _Listener(ThreadingHTTPServer):
         if self.address_family == socket.AF_INET6:
             self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
         # Not HTTPServer's: that one looks up the host's full name, which can stall.
-        socketserver.TCPServer.server_bind(self)
+        try:
+            socketserver.TCPServer.server_bind(self)
+        except OSError as error:
+            host, port = self.server_address[:2]
+            if error.errno == errno.EADDRINUSE and port != 0:
+                raise PortTaken(host, port) from None
+            raise
         self.server_name = "localhost"
         self.server_port = self.socket.getsockname()[1]
 
