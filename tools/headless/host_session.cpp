@@ -300,7 +300,24 @@ Result<void> HostSession::op_window(const Json& request) {
   } else {
     return fail("unknown window event " + *event);
   }
+  // Closing may have destroyed the window (window_destroyed says so): it is looked up afresh.
+  if (HeadlessWindow* still = m_machine.windows().find_window(*label)) report_window(*still);
   return {};
+}
+
+// The window as the event left it, so that whoever drives the host sees the state the shell's
+// answers give from now on without asking through a page.
+void HostSession::report_window(const HeadlessWindow& window) {
+  m_output.write(Json{{"op", "window_reported"},
+                      {"label", window.label()},
+                      {"maximized", window.is_maximized()},
+                      {"minimized", window.is_minimized()},
+                      {"visible", window.is_visible()},
+                      {"scaleFactor", window.scale_factor()},
+                      {"innerPosition", headless::position_json(window.inner_position())},
+                      {"innerSize", headless::size_json(window.inner_size())},
+                      {"outerPosition", headless::position_json(window.outer_position())},
+                      {"outerSize", headless::size_json(window.outer_size())}});
 }
 
 Result<void> HostSession::op_cursor(const Json& request) {

@@ -32,6 +32,7 @@ class HostSession {
   Result<void> op_window(const Json& request);
   Result<void> op_cursor(const Json& request);
   Result<void> op_sync(const Json& request);
+  void report_window(const headless::HeadlessWindow& window);
 
   // Runs one input, or holds it back while a `sync` is outstanding: a sync speaks only for the
   // lines before it, so later lines wait until it is answered.

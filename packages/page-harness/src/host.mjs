@@ -33,6 +33,7 @@ export class Host {
   #syncId = 0;
   #waiters = new Set();
   #exited;
+  #ended = null;
   #listeners = [];
   lines = [];
   stderr = '';
@@ -47,8 +48,11 @@ export class Host {
     // 'close' comes after the last output line has been read, unlike 'exit'.
     this.#exited = new Promise((resolve) => {
       const ended = (outcome) => {
+        this.#ended = new Error(this.lines.some((l) => l.op === 'exit')
+          ? 'orlith-headless has ended: the shell exited, as it does once its last window is closed'
+          : `orlith-headless ended unexpectedly (${outcome.signal ?? 'status ' + outcome.code})`);
         resolve(outcome);
-        for (const waiter of this.#waiters) waiter.reject(new Error('orlith-headless ended'));
+        for (const waiter of this.#waiters) waiter.reject(this.#ended);
         this.#waiters.clear();
       };
       child.on('close', (code, signal) => ended({ code, signal }));
@@ -102,17 +106,22 @@ export class Host {
     if (refused) throw new Error(`orlith-headless refused ${JSON.stringify(request)}: ${refused.message}`);
   }
 
-  // The first line, already received or still to come, for which `predicate` holds.
+  // The first line, already received or still to come, for which `predicate` holds; rejects
+  // once the host has ended without one.
   waitFor(predicate) {
     const seen = this.lines.find(predicate);
     if (seen) return Promise.resolve(seen);
-    return new Promise((resolve, reject) => this.#waiters.add({ predicate, resolve, reject }));
+    return this.next(predicate);
   }
 
   // The next line from now on for which `predicate` holds.
   next(predicate) {
+    if (this.#ended) return Promise.reject(this.#ended);
     return new Promise((resolve, reject) => this.#waiters.add({ predicate, resolve, reject }));
   }
+
+  // Whether the host process has ended.
+  get ended() { return this.#ended !== null; }
 
   // Resolves once everything caused by earlier requests has finished in the host.
   async sync() {

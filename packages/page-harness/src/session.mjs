@@ -7,6 +7,10 @@ import { siteHandler } from './site.mjs';
 
 const IPC_ORIGIN = 'http://ipc.localhost';
 
+// The shell's first page, for a site that does not have it.
+const FIRST_PAGE = Object.freeze({ status: 200, contentType: 'text/html; charset=utf-8',
+  body: '<!doctype html><html><head><meta charset="utf-8"><title>Orlith</title></head><body></body></html>' });
+
 // Installs a script as the web view would: before the page's own, in the top frame only when
 // it is marked so.
 function initScript(source, mainFrameOnly) {
@@ -56,6 +60,11 @@ export class ShellSession {
   #httpId = 0;
   #closed = null;
   #evaluations = Promise.resolve();
+  // Menu picks of this session ({ id, after: the number of host lines before it }) and the
+  // focus it gave or took, which the host reports in no state line of its own.
+  #picks = [];
+  #focusChanges = [];
+  #viewport = null;
   // The first document is the one the host itself navigates to when it creates the web view.
   #hostNavigates = true;
   #refusedNavigations = new Set();
@@ -71,25 +80,49 @@ export class ShellSession {
 
   // --- What the shell showed -------------------------------------------------------------
 
-  // The window as created, with every later state change the shell reported merged in.
+  // The window as created, with every later change merged in: those a command made and those
+  // a window event (this session's resize, maximize, scale...) left, in the order they came.
   window(label = this.webview.window) {
     const created = this.host.lines.find((l) => l.op === 'window_created' && l.label === label);
     if (!created) return null;
-    const states = this.host.lines.filter((l) => l.op === 'window_state' && l.label === label);
+    const states = this.host.lines.filter((l) =>
+      (l.op === 'window_state' || l.op === 'window_reported') && l.label === label);
     const { op, ...record } = Object.assign({}, created, ...states.map(({ op, label, ...rest }) => rest));
+    for (const change of this.#focusChanges.filter((c) => c.label === label)) record.focused = change.focused;
     record.destroyed = this.host.lines.some((l) => l.op === 'window_destroyed' && l.label === label);
     return record;
   }
 
-  // The window's menu bar as the shell last set it (a tree of { id, kind, text, items, ... }).
+  // The window's menu bar as the shell has it now (a tree of { id, kind, text, items, ... }).
   menu(label = this.webview.window) {
-    const bars = this.host.lines.filter((l) => l.op === 'window_menu' && l.window === label);
-    return bars.length ? bars[bars.length - 1].menu : null;
+    return this.#current((l) => l.op === 'window_menu' && l.window === label);
   }
 
   appMenu() {
-    const menus = this.host.lines.filter((l) => l.op === 'app_menu');
-    return menus.length ? menus[menus.length - 1].menu : null;
+    return this.#current((l) => l.op === 'app_menu');
+  }
+
+  // The last menu tree the shell sent that `predicate` accepts, with the check marks the user
+  // flipped since then by picking items: the shell flips a check item's mark on a pick without
+  // sending its menu again, as the system's own menu shows the flip.
+  #current(predicate) {
+    let at = -1;
+    for (let i = this.host.lines.length - 1; i >= 0; i--) {
+      if (predicate(this.host.lines[i])) { at = i; break; }
+    }
+    if (at < 0) return null;
+    const tree = this.host.lines[at].menu;
+    const picks = this.#picks.filter((pick) => pick.after > at).map((pick) => pick.id);
+    if (!tree || picks.length === 0) return tree;
+    const flipped = structuredClone(tree);
+    const visit = (node) => {
+      if (node.kind === 'Check') {
+        for (const id of picks) if (node.id === id) node.checked = !node.checked;
+      }
+      for (const child of node.items ?? []) visit(child);
+    };
+    visit(flipped);
+    return flipped;
   }
 
   // A menu item of the window's menu bar or the application menu, by id or by text.
@@ -108,6 +141,8 @@ export class ShellSession {
   // have handled everything it caused.
   async windowEvent(event, fields = {}, label = this.webview.window) {
     await this.host.request({ op: 'window', label, event, ...fields });
+    if (event === 'focus' || event === 'blur') this.#focusChanges.push({ label, focused: event === 'focus' });
+    if (label === this.webview.window) await this.#followWindow();
     await this.sync();
   }
 
@@ -145,6 +180,7 @@ export class ShellSession {
   async activateMenu(idOrText, label) {
     const item = this.menuItem(idOrText, label);
     if (!item) throw new Error(`no menu item ${JSON.stringify(idOrText)} in the shell's menus`);
+    this.#picks.push({ id: item.id, after: this.host.lines.length - 1 });
     await this.host.request({ op: 'menu_activate', id: item.id });
     await this.sync();
   }
@@ -170,9 +206,28 @@ export class ShellSession {
   }
 
   // Waits until the host is idle and every script it evaluated meanwhile has run in the page.
+  // Rejects with the host's reason once the shell has ended (its last window closed).
   async sync() {
     await this.host.sync();
     await this.#evaluations;
+  }
+
+  // The page's CSS viewport as the web view has it: the window's client area in logical pixels
+  // (physical / scale factor), at a device pixel ratio of the scale factor.
+  async #followWindow() {
+    const window = this.window();
+    if (!window || window.destroyed || !window.innerSize) return;
+    const scale = window.scaleFactor || 1;
+    const metrics = {
+      width: Math.max(1, Math.round(window.innerSize.width / scale)),
+      height: Math.max(1, Math.round(window.innerSize.height / scale)),
+      deviceScaleFactor: scale,
+      mobile: false
+    };
+    if (this.#viewport && JSON.stringify(this.#viewport.metrics) === JSON.stringify(metrics)) return;
+    this.#viewport ??= { cdp: await this.page.context().newCDPSession(this.page) };
+    this.#viewport.metrics = metrics;
+    await this.#viewport.cdp.send('Emulation.setDeviceMetricsOverride', metrics);
   }
 
   // From now on the page cannot reach the ipc scheme, as under a content policy that forbids
@@ -295,8 +350,14 @@ export class ShellSession {
     }
     // Nothing leaves the machine: pages come from the sites given, everything else is blocked.
     const site = this.#sites.get(new URL(url).origin);
-    if (!site) return route.abort('blockedbyclient');
-    return route.fulfill(await site(url));
+    const answer = site ? await site(url) : null;
+    // The shell opens its own first page (the sign-in page) before a test goes anywhere; a site
+    // that has none gets a blank page there rather than a 404 in the console.
+    if (url === this.webview.url && request.isNavigationRequest() && (!answer || answer.status === 404)) {
+      return route.fulfill(FIRST_PAGE);
+    }
+    if (!answer) return route.abort('blockedbyclient');
+    return route.fulfill(answer);
   }
 
   #evaluate(script) {
@@ -318,6 +379,7 @@ export class ShellSession {
     await page.addInitScript(IPC_OBJECT);
     for (const script of webview.scripts) await page.addInitScript(initScript(script.source, script.mainFrameOnly));
     await page.route('**/*', (route) => this.#route(route));
+    await this.#followWindow();
     await page.goto(webview.url);
   }
 
