@@ -4,5 +4,4 @@ target_sources(orlith_core PRIVATE
   acl/grant_context.cpp
   acl/resolved_table.cpp
   acl/access_authority.cpp
-  acl/command_route.cpp
 )

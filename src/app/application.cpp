@@ -4,7 +4,6 @@
 #include <cstring>
 #include <exception>
 
-#include "acl/command_route.hpp"
 #include "app/dispatch_scope.hpp"
 #include "app/invoke_key.hpp"
 #include "app/shell_events.hpp"
@@ -14,6 +13,7 @@
 #include "bridge/message_answer.hpp"
 #include "bridge/posted_message.hpp"
 #include "commands/builtin_families.hpp"
+#include "commands/command_route.hpp"
 #include "window/classify_page.hpp"
 #include "window/page_url.hpp"
 #include "window/shell_scheme.hpp"
@@ -69,7 +69,9 @@ Application::Application(Platform& platform, ApplicationBuilder builder,
   });
   m_services = std::make_unique<ShellServices>(ShellServices{
       .platform = m_platform,
-      .context = *m_context,
+      .context = FamilyContext{.config = m_context->config,
+                               .package_info = m_context->package_info,
+                               .default_window_icon = m_context->default_window_icon},
       .windows = *m_windows,
       .resources = m_resources,
       .events = *m_events,

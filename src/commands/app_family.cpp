@@ -2,8 +2,8 @@
 // the bundle type, which is read from the executable's marker on every call.
 #include <array>
 
-#include "acl/command_route.hpp"
 #include "commands/builtin_families.hpp"
+#include "commands/command_route.hpp"
 #include "commands/image/image.hpp"
 
 namespace orlith {

@@ -2,10 +2,10 @@
 // resource table.
 #include <array>
 
-#include "acl/command_route.hpp"
 #include "base/json_writer.hpp"
 #include "bridge/command_args.hpp"
 #include "commands/builtin_families.hpp"
+#include "commands/command_route.hpp"
 #include "commands/image/image.hpp"
 
 namespace orlith {

@@ -2,10 +2,10 @@
 #include <array>
 #include <utility>
 
-#include "acl/command_route.hpp"
 #include "bridge/command_args.hpp"
 #include "bridge/script_text.hpp"
 #include "commands/builtin_families.hpp"
+#include "commands/command_route.hpp"
 #include "commands/path/base_directory.hpp"
 #include "commands/path/posix_path_rules.hpp"
 #include "commands/path/windows_path_rules.hpp"

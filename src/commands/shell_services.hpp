@@ -1,6 +1,6 @@
 #pragma once
 // What the command families may use of the running application.
-#include "app/application_context.hpp"
+#include "commands/family_context.hpp"
 #include "commands/resources/resource_table.hpp"
 #include "platform/platform.hpp"
 #include "window/window_manager.hpp"
@@ -13,7 +13,7 @@ class ChannelDataQueue;
 
 struct ShellServices {
   Platform& platform;
-  const ApplicationContext& context;
+  FamilyContext context;
   WindowManager& windows;       // UI thread only
   ResourceTables& resources;
   EventBus& events;

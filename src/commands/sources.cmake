@@ -12,11 +12,11 @@ target_sources(orlith_core PRIVATE
   commands/resources_family.cpp
   commands/image_family.cpp
   commands/menu_family.cpp
+  commands/command_route.cpp
   commands/path/path_rules.cpp
   commands/path/windows_path_rules.cpp
   commands/path/posix_path_rules.cpp
   commands/path/base_directory.cpp
-  commands/menu/accelerator.cpp
   commands/menu/menu_icon.cpp
   commands/menu/predefined_item.cpp
   commands/menu/menu_object.cpp

@@ -32,7 +32,7 @@ std::shared_ptr<MenuObject> submenu(std::string text, std::optional<std::string>
 
 }  // namespace
 
-AboutMetadata default_about_metadata(const ApplicationContext& context) {
+AboutMetadata default_about_metadata(const FamilyContext& context) {
   AboutMetadata about;
   about.name = context.package_info.name;
   about.version = context.package_info.version.to_string();
@@ -42,7 +42,7 @@ AboutMetadata default_about_metadata(const ApplicationContext& context) {
   return about;
 }
 
-std::shared_ptr<MenuObject> build_default_menu(const ApplicationContext& context) {
+std::shared_ptr<MenuObject> build_default_menu(const FamilyContext& context) {
   using enum PredefinedAction;
   // Arguments are evaluated in an unspecified order, so each item is made in a statement of
   // its own: the ids follow the menu's order.

@@ -3,7 +3,7 @@
 // standard actions. It is attached to nothing until the page says where it goes.
 #include <memory>
 
-#include "app/application_context.hpp"
+#include "commands/family_context.hpp"
 #include "commands/menu/menu_object.hpp"
 
 namespace orlith {
@@ -14,8 +14,8 @@ inline constexpr std::string_view kHelpMenuId = "__shell_help_menu__";
 
 // The About dialog's metadata: the application's name and version, and the packaging settings'
 // copyright and publisher (as the one author) where they are configured.
-AboutMetadata default_about_metadata(const ApplicationContext& context);
+AboutMetadata default_about_metadata(const FamilyContext& context);
 
-std::shared_ptr<MenuObject> build_default_menu(const ApplicationContext& context);
+std::shared_ptr<MenuObject> build_default_menu(const FamilyContext& context);
 
 }  // namespace orlith

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "commands/menu/accelerator.hpp"
 #include "commands/menu/predefined_item.hpp"
 #include "commands/resources/resource_table.hpp"
+#include "platform/accelerator.hpp"
 #include "platform/menu_system.hpp"
 
 namespace orlith {

@@ -1,6 +1,6 @@
 #include "platform/gtk/gtk_accelerator.hpp"
 
-#include "commands/menu/accelerator.hpp"
+#include "platform/accelerator.hpp"
 
 namespace orlith::gtk {
 namespace {

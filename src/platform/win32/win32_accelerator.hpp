@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/menu/accelerator.hpp"
+#include "platform/accelerator.hpp"
 #include "platform/win32/windows_api.hpp"
 
 namespace orlith::win32 {

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_menu_builder.hpp"
 
-#include "commands/menu/accelerator.hpp"
+#include "platform/accelerator.hpp"
 #include "platform/win32/wide_text.hpp"
 #include "platform/win32/win32_accelerator.hpp"
 #include "platform/win32/win32_menu_icon.hpp"

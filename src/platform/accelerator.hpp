@@ -1,6 +1,7 @@
 #pragma once
 // The key combination a page gives a menu item, as "Ctrl+Shift+Q": modifier tokens, then one
 // key, joined by "+", with white space around tokens and letter case ignored.
+// It sits beside the menu seam: the menus keep it, and every backend turns it into its own keys.
 #include <optional>
 #include <string>
 #include <string_view>
