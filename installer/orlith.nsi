@@ -9,6 +9,8 @@
 ;   ORLITH_LOADER_THIRD_PARTY the third-party notices of the loader maker's SDK
 ;   ORLITH_ICON          the product's icon
 ;   ORLITH_OUTFILE       where the installer is written
+;   ORLITH_SIGN_UNINSTALLER (optional) the command that signs the uninstaller in place, run on
+;                        it before it is packed (the installer is signed after it is written)
 ;
 ; Silent use: `setup.exe /S [/D=folder]` installs; `uninstall.exe /S` (the registered
 ; QuietUninstallString) uninstalls from a copy of itself in %TEMP%, so it returns at once and
@@ -35,8 +37,13 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 
+!ifdef ORLITH_SIGN_UNINSTALLER
+  ; "%1" is the uninstaller makensis has just written; a failed signing fails the build.
+  !uninstfinalize `${ORLITH_SIGN_UNINSTALLER} "%1"` = 0
+!endif
+
 !define PRODUCT "Orlith"
-!define PUBLISHER "orlith"
+!define PUBLISHER "Orlith"
 ; The application's identifier: the same name as its profile folder under %LOCALAPPDATA%.
 !define IDENTIFIER "com.orlith.cloud"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
@@ -64,6 +71,7 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${ORLITH_VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${ORLITH_VERSION}"
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
 
 !define MUI_ICON "${ORLITH_ICON}"
 !define MUI_UNICON "${ORLITH_ICON}"
@@ -132,7 +140,8 @@ Section "${PRODUCT}" SectionProgram
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" "$\"$INSTDIR\uninstall.exe$\" /S"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-  SectionGetSize ${SectionProgram} $0
+  ; What the folder holds now, the uninstaller included, in KiB as Apps and features reads it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 

@@ -279,16 +279,16 @@ def case_installer(build_dir: Path):
             check(b"OrlithTestRuntime" not in path.read_bytes(), f"{path.name} holds the test runtime")
         check(b"OrlithTestRuntime" in test_runtime.read_bytes(), "the test runtime's mark is what the check looks for")
 
-        # The installed program says it came from this installer; nothing else in it changed.
+        # The installed program says it came from this installer: it is the installer's payload,
+        # the built program marked and then signed (package_cases.py signatures checks that only
+        # the marker's letters and the signature set it apart from the built one).
         # (The program's table of known markers holds the NSS text too: look where the marker is.)
         installed = (folder / "orlith.exe").read_bytes()
+        check(installed == (build_dir / "installer/nss-payload/orlith.exe").read_bytes(),
+              "the installed orlith.exe is the installer's payload")
         marker_at = built.index(MARKER)
         check_equal(installed[marker_at:marker_at + len(MARKER)], MARKER[:-3] + b"NSS",
                     "the installed orlith.exe's marker")
-        check_equal(len(installed), len(built), "the installed orlith.exe's size")
-        differing = [at for at, (a, b) in enumerate(zip(installed, built)) if a != b]
-        check(min(differing) >= marker_at + len(MARKER) - 3 and max(differing) < marker_at + len(MARKER),
-              f"the installed orlith.exe differs from the built one outside the marker's letters: {differing[:10]}")
 
         start_menu = runner.prefix / "drive_c" / "users" / user / "AppData/Roaming/Microsoft/Windows/Start Menu"
         shortcut = start_menu / "Programs" / "Orlith.lnk"
@@ -303,7 +303,7 @@ def case_installer(build_dir: Path):
         expected = {
             "DisplayName": ("REG_SZ", "Orlith"),
             "DisplayVersion": ("REG_SZ", version),
-            "Publisher": ("REG_SZ", "orlith"),
+            "Publisher": ("REG_SZ", "Orlith"),
             "InstallLocation": ("REG_SZ", windows_folder),
             "DisplayIcon": ("REG_SZ", f'"{windows_folder}\\orlith.exe",0'),
             "UninstallString": ("REG_SZ", quoted_uninstaller),
