@@ -29,8 +29,12 @@ void check_same_as_library(std::string_view text) {
   const auto quick = orlith::read_json_quickly(text, orlith::kMaxPageJsonDepth);
   try {
     const orlith::Json theirs = orlith::Json::parse(text);
+    // The library ends the text at a NUL byte outside strings; what follows it is trailing text
+    // to the shell, refused as the library refuses any other stray byte there.
     check(ours ? ours->dump() == theirs.dump()
-               : ours.error().message.starts_with("recursion limit exceeded"));
+               : ours.error().message.starts_with("recursion limit exceeded") ||
+                     (text.find('\0') != std::string_view::npos &&
+                      ours.error().message.find("invalid literal") != std::string::npos));
     if (quick) check(orlith::test::identical_json(*quick, theirs));
     for (const bool ascii : {false, true}) {
       std::string library = theirs.dump(-1, ' ', ascii, orlith::Json::error_handler_t::replace);

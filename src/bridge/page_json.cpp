@@ -12,8 +12,8 @@ namespace orlith {
 namespace {
 
 // Counts brackets outside strings. Up to the first syntax error this is the true nesting depth,
-// and the JSON library stops at that error, so it never builds anything deeper than allowed.
-std::size_t first_excess_bracket(std::string_view text) {
+// so where the JSON library stops at that depth this names the bracket it stopped at.
+std::size_t first_excess_bracket(std::string_view text, std::size_t max_depth) {
   std::size_t depth = 0;
   bool in_string = false;
   bool escaped = false;
@@ -28,7 +28,7 @@ std::size_t first_excess_bracket(std::string_view text) {
     if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxPageJsonDepth) return i;
+      if (++depth > max_depth) return i;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
@@ -36,10 +36,45 @@ std::size_t first_excess_bracket(std::string_view text) {
   return std::string_view::npos;
 }
 
+// The JSON library takes a NUL byte outside strings for the end of the input, so it would read
+// `{"a":1}<NUL>anything` as `{"a":1}`. Every NUL outside strings is given to it as another
+// control byte instead, which it refuses, and words, as it does any stray control byte there;
+// a NUL inside a string keeps its own text. Strings are followed as first_excess_bracket does:
+// exact up to the first syntax error, which is where the library stops anyway. None when the
+// text holds no NUL.
+std::optional<std::string> without_bare_nul(std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) return std::nullopt;
+  std::string copy(text);
+  bool in_string = false;
+  bool escaped = false;
+  for (char& c : copy) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '\0') {
+      c = '\x01';
+    }
+  }
+  return copy;
+}
+
+// The names the library gives the token it expected, in the clause "; expected <name>" that may
+// end its text.
+constexpr std::string_view kExpectedTokens[] = {
+    "'[', '{', or a literal", "end of input", "string literal", "number literal", "true literal",
+    "false literal", "null literal", "'['", "'{'", "']'", "'}'", "':'", "','",
+};
+
 // The library's text is "[json.exception.parse_error.101] parse error at line 1, column 1:
-// syntax error while parsing value - invalid literal; last read: 'x'". Only the description is
-// kept: the position is rewritten in our form, and the echoed token is dropped because it is
-// page bytes (possibly control characters or broken UTF-8) that would end up in page scripts.
+// syntax error while parsing value - invalid literal; last read: 'x'; expected end of input".
+// Only the description is kept: the position is rewritten in our form, and the echoed token is
+// dropped because it is page bytes (possibly control characters or broken UTF-8) that would end
+// up in page scripts; the clause naming what was expected, which follows the echo, stays. The
+// echo cannot pass for that clause: it ends with the byte the library refused, and no byte it
+// refuses comes right after a quote.
 std::string describe(std::string_view what) {
   std::string_view description = what;
   if (const auto syntax = what.find("syntax error "); syntax != std::string_view::npos) {
@@ -49,9 +84,17 @@ std::string describe(std::string_view what) {
   } else if (const auto bracket = what.find("] "); bracket != std::string_view::npos) {
     description = what.substr(bracket + 2);
   }
-  if (const auto echo = description.find("; last read: "); echo != std::string_view::npos)
-    description = description.substr(0, echo);
-  return std::string(description);
+  const auto echo = description.find("; last read: '");
+  if (echo == std::string_view::npos) return std::string(description);
+  std::string kept(description.substr(0, echo));
+  for (const std::string_view token : kExpectedTokens) {
+    const std::string clause = "'; expected " + std::string(token);
+    if (description.ends_with(clause)) {
+      kept += clause.substr(1);
+      break;
+    }
+  }
+  return kept;
 }
 
 // Builds the value from the library's parse events. Objects keep their members in a vector (the
@@ -65,7 +108,8 @@ class ValueBuilder {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit ValueBuilder(const JsonKeyObserver& observe_key) : m_observe_key(observe_key) {}
+  ValueBuilder(const JsonKeyObserver& observe_key, std::size_t max_depth)
+      : m_observe_key(observe_key), m_max_depth(max_depth) {}
 
   bool null() { return add(Json(nullptr)); }
   bool boolean(bool value) { return add(Json(value)); }
@@ -96,6 +140,7 @@ class ValueBuilder {
   const std::string& error_text() const { return m_error_text; }
   std::size_t error_position() const { return m_error_position; }
   bool failed_in_syntax() const { return m_failed_in_syntax; }
+  bool too_deep() const { return m_too_deep; }
 
  private:
   static constexpr std::size_t kIndexFrom = 8;
@@ -151,7 +196,13 @@ class ValueBuilder {
     for (std::size_t i = 0; i < members.size(); ++i) parent.index->emplace(entry(members, i).first, i);
   }
 
+  // Refusing here stops the library at the bracket that goes too deep, after whatever syntax
+  // error came before it.
   bool open(Json container) {
+    if (m_open.size() >= m_max_depth) {
+      m_too_deep = true;
+      return false;
+    }
     Json* value = add(std::move(container));
     m_open.push_back({value, {}, nullptr});
     return true;
@@ -162,11 +213,13 @@ class ValueBuilder {
   }
 
   const JsonKeyObserver& m_observe_key;
+  std::size_t m_max_depth;
   Json m_root;
   std::vector<Open> m_open;
   std::string m_error_text;
   std::size_t m_error_position = 0;
   bool m_failed_in_syntax = false;
+  bool m_too_deep = false;
 };
 
 }  // namespace
@@ -192,23 +245,34 @@ void replay_keys(const Json& value, std::size_t open, const JsonKeyObserver& obs
   }
 }
 
-Result<Json> parse_page_json(std::string_view text, const JsonKeyObserver& observe_key) {
+std::size_t excess_nesting_offset(std::string_view text, std::size_t max_depth) {
+  return first_excess_bracket(text, max_depth);
+}
+
+std::string recursion_limit_message(std::string_view text, std::size_t offset) {
+  return "recursion limit exceeded at " + text_position(text, offset);
+}
+
+Result<Json> parse_page_json(std::string_view text, const JsonKeyObserver& observe_key,
+                             std::size_t max_depth) {
   // The common case in one pass; anything the quick reader leaves is read (and, when it is not
   // valid, worded) by the library.
-  if (auto value = read_json_quickly(text, kMaxPageJsonDepth)) {
+  if (auto value = read_json_quickly(text, max_depth)) {
     if (observe_key) replay_keys(*value, 0, observe_key);
     return std::move(*value);
   }
-  return parse_page_json_with_library(text, observe_key);
+  return parse_page_json_with_library(text, observe_key, max_depth);
 }
 
-Result<Json> parse_page_json_with_library(std::string_view text, const JsonKeyObserver& observe_key) {
-  if (const auto excess = first_excess_bracket(text); excess != std::string_view::npos)
-    return fail("recursion limit exceeded at " + text_position(text, excess));
-  ValueBuilder builder(observe_key);
-  if (Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json,
+Result<Json> parse_page_json_with_library(std::string_view text, const JsonKeyObserver& observe_key,
+                                          std::size_t max_depth) {
+  const std::optional<std::string> nul_refused = without_bare_nul(text);
+  const std::string_view read = nul_refused ? std::string_view(*nul_refused) : text;
+  ValueBuilder builder(observe_key, max_depth);
+  if (Json::sax_parse(read.begin(), read.end(), &builder, Json::input_format_t::json,
                       /*strict=*/true, /*ignore_comments=*/false))
     return builder.take();
+  if (builder.too_deep()) return fail(recursion_limit_message(text, first_excess_bracket(text, max_depth)));
   if (!builder.failed_in_syntax()) return fail(builder.error_text());
   // The position counts the bytes read, the offending one (or the end of input) included.
   const std::size_t position = builder.error_position();

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "bridge/ipc_request.hpp"
 #include "bridge/page_json.hpp"
@@ -127,13 +128,32 @@ struct DuplicateWatch {
   }
 };
 
+// Where the value of the message's `payload` member begins and ends (its bytes, without the
+// space before it); defined with the salvager, which walks the message the same way.
+std::optional<std::pair<std::size_t, std::size_t>> payload_span(std::string_view text);
+
+// The payload lies one level inside the message, and may nest as deep as an HTTP body. Where it
+// nests deeper, the refusal names the place in the payload, so that a page is told the same on
+// both transports.
+constexpr std::size_t kMessageDepth = kMaxPageJsonDepth + 1;
+
+std::unexpected<Error> unreadable_message(std::string_view text, Error error) {
+  const std::size_t excess = excess_nesting_offset(text, kMessageDepth);
+  if (excess == std::string_view::npos || error.message != recursion_limit_message(text, excess))
+    return std::unexpected(std::move(error));
+  const auto payload = payload_span(text);
+  if (!payload || excess < payload->first || excess >= payload->second) return std::unexpected(std::move(error));
+  const std::string_view value = text.substr(payload->first, payload->second - payload->first);
+  return fail(recursion_limit_message(value, excess - payload->first));
+}
+
 }  // namespace
 
 Result<PostedCall> read_posted_message(std::string_view text, std::string page_url) {
   DuplicateWatch watch;
   auto parsed = parse_page_json(
-      text, [&watch](std::size_t depth, const std::string& key) { watch(depth, key); });
-  if (!parsed) return std::unexpected(parsed.error());
+      text, [&watch](std::size_t depth, const std::string& key) { watch(depth, key); }, kMessageDepth);
+  if (!parsed) return unreadable_message(text, std::move(parsed.error()));
   const MessageReader reader(text);
   if (watch.duplicate) return reader.error("duplicate field `" + *watch.duplicate + "`");
   if (!parsed->is_object())
@@ -216,6 +236,25 @@ class CallSalvager {
     return SalvagedCall{*callback, *error, std::move(*key)};
   }
 
+  // The span of the one `payload` member among the top-level members; none when the text is
+  // not one object of members with plain names, or gives `payload` twice or not at all.
+  std::optional<std::pair<std::size_t, std::size_t>> payload() {
+    std::optional<std::pair<std::size_t, std::size_t>> span;
+    if (!take('{')) return std::nullopt;
+    do {
+      auto name = plain_string();
+      if (!name || !take(':')) return std::nullopt;
+      skip_space();
+      const std::size_t start = m_at;
+      if (!skip_value()) return std::nullopt;
+      if (*name == "payload") {
+        if (span) return std::nullopt;
+        span.emplace(start, m_at);
+      }
+    } while (take(','));
+    return span;
+  }
+
  private:
   void skip_space() {
     while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\n' ||
@@ -280,6 +319,10 @@ class CallSalvager {
   std::string_view m_text;
   std::size_t m_at = 0;
 };
+
+std::optional<std::pair<std::size_t, std::size_t>> payload_span(std::string_view text) {
+  return CallSalvager(text).payload();
+}
 
 }  // namespace
 

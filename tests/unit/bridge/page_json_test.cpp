@@ -98,6 +98,39 @@ TEST(PageJson, SyntaxErrorsNameThePlaceAndEchoNoPageBytes) {
   EXPECT_EQ(overflow.error().message, "number overflow parsing '1e400'");
 }
 
+// The library's own texts, whole: the first fault in the text is the one named (a syntax error
+// before the bracket that nests too deep included), the clause naming what was expected stays
+// when the refused bytes are left out, and a NUL byte is no end of the text.
+TEST(PageJson, FailuresAreTheLibrarysTextsForTheFirstFault) {
+  const std::string deep_after_number = "1" + std::string(129, '[');
+  const std::string deep_after_bad_member = "[{\"a\" 1}," + std::string(200, '[');
+  const std::pair<std::string, std::string> cases[] = {
+      {deep_after_number, "syntax error while parsing value - unexpected '['; expected end of input at line 1 column 2"},
+      {deep_after_bad_member, "syntax error while parsing object separator - unexpected number literal; expected ':' at line 1 column 7"},
+      {std::string(129, '[') + "x", "recursion limit exceeded at line 1 column 129"},
+      {"{\"a\x01\":1}",
+       "syntax error while parsing object key - invalid string: control character U+0001 (SOH) must be escaped to "
+       "\\u0001; expected string literal at line 1 column 4"},
+      {"[1\x02]", "syntax error while parsing array - invalid literal; expected ']' at line 1 column 3"},
+      {"{\"a\":tru}", "syntax error while parsing value - invalid literal at line 1 column 9"},
+      {"\"\xff\"", "syntax error while parsing value - invalid string: ill-formed UTF-8 byte at line 1 column 2"},
+      {std::string("{\"path\":\"abc\"}\0{\"path\":\"zzz\"} junk", 33),
+       "syntax error while parsing value - invalid literal; expected end of input at line 1 column 15"},
+      {std::string("1 \0", 3), "syntax error while parsing value - invalid literal; expected end of input at line 1 column 3"},
+      {std::string("[1,\0]", 5), "syntax error while parsing value - invalid literal at line 1 column 4"},
+      {std::string("[\"a\0\"]", 6),
+       "syntax error while parsing value - invalid string: control character U+0000 (NUL) must be escaped to "
+       "\\u0000 at line 1 column 4"},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    for (const auto& parsed : {parse_page_json(text), parse_page_json_with_library(text)}) {
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.error().message, expected);
+    }
+  }
+}
+
 TEST(PageJson, TextPositionCountsLinesAndBytes) {
   const std::tuple<std::string_view, std::size_t, std::string_view> cases[] = {
       {"abc", 0, "line 1 column 1"},   {"abc", 2, "line 1 column 3"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/ipc_request.hpp"
+#include "bridge/page_json.hpp"
 #include "page_eval.hpp"
 
 namespace orlith {
@@ -114,6 +116,53 @@ TEST(PostedMessage, MalformedMessagesNameWhatIsWrong) {
     EXPECT_NE(call.error().message.find(expected), std::string::npos)
         << text << "\n  got: " << call.error().message << "\n  expected: " << expected;
   }
+}
+
+// A payload is bounded as an HTTP body is, and a payload nested too deep is refused with the
+// text the HTTP transport gives for the same body, wherever the payload stands in the message.
+TEST(PostedMessage, APayloadNestsAsDeepAsAnHttpBodyWithTheSameRefusal) {
+  const auto nested = [](std::size_t depth, std::string_view inner = "") {
+    return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+  };
+  const std::string payloads[] = {
+      nested(kMaxPageJsonDepth),
+      nested(kMaxPageJsonDepth + 1),
+      nested(300),
+      "{\"a\":\n" + nested(kMaxPageJsonDepth) + "}",
+      "[\"[[[\"," + nested(kMaxPageJsonDepth, "1") + "]",
+      nested(kMaxPageJsonDepth - 1, "{}"),
+  };
+  const std::pair<std::string_view, std::string_view> placements[] = {
+      {R"("payload":{"a":[1]})", "\"payload\": "},
+      {R"("payload":{"a":[1]},)", ""},  // the payload moved to the end of the message
+  };
+  for (const std::string& payload : payloads) {
+    SCOPED_TRACE(payload.substr(0, 20) + "... of " + std::to_string(payload.size()) + " bytes");
+    HttpRequest post{"POST", "http://ipc.localhost/plugin%3Aapp%7Cname",
+                     {{"Content-Type", "application/json"}, {"Shell-Callback", "1"}, {"Shell-Error", "2"},
+                      {"Shell-Invoke-Key", "k3y"}, {"Origin", "https://app.orlith.cloud"}},
+                     payload};
+    const auto over_http = read_ipc_request(std::move(post));
+    const auto* http_call = std::get_if<InvokeRequest>(&over_http);
+    for (const auto& [member, replacement] : placements) {
+      std::string text = message_with(member, std::string(replacement) + (replacement.empty() ? "" : payload));
+      if (replacement.empty()) text.insert(text.size() - 1, ",\"payload\":" + payload);
+      const auto posted = read_posted_message(text, std::string(kPage));
+      if (http_call) {
+        ASSERT_TRUE(posted) << posted.error().message;
+        EXPECT_EQ(std::get<Json>(posted->request.body), std::get<Json>(http_call->body));
+      } else {
+        ASSERT_FALSE(posted);
+        EXPECT_EQ(posted.error().message, std::get<HttpResponse>(over_http).body);
+      }
+    }
+  }
+  // Nesting past the bound outside the payload is named where it is in the message.
+  const auto deep_option = read_posted_message(
+      message_with(R"("options":{"headers":{"X-Extra":"v"}},)", "\"x\":" + nested(kMaxPageJsonDepth + 1) + ","),
+      std::string(kPage));
+  ASSERT_FALSE(deep_option);
+  EXPECT_EQ(deep_option.error().message, "recursion limit exceeded at line 1 column 201");
 }
 
 TEST(PostedMessage, TheIdsAndKeyOfAnUnreadableCallAreStillFound) {
