@@ -96,8 +96,9 @@ Result<void> MenuObject::check_insert(const MenuObject& item) const {
   if (above.depth_above + 1 + height(item, memo) > kMaxMenuDepth)
     return fail("menu error: menus cannot be nested more than " + std::to_string(kMaxMenuDepth) +
                 " levels deep");
+  // A menu's expanded size counts the menu itself, which is none of the items it holds.
   for (const auto& [node, ways] : above.paths)
-    if (node->m_expanded_size + item.m_expanded_size * ways > kMaxMenuNodes)
+    if (node->m_expanded_size - 1 + item.m_expanded_size * ways > kMaxMenuNodes)
       return fail("menu error: a menu cannot hold more than " + std::to_string(kMaxMenuNodes) +
                   " items in all");
   return {};

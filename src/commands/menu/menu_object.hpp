@@ -22,7 +22,8 @@
 
 namespace orlith {
 
-// How deep menus may nest below a menu, and how many nodes one menu may show in all.
+// How deep menus may nest below a menu, and how many items one menu may show in all (the items
+// of its submenus included, an item shown twice counted twice).
 inline constexpr std::size_t kMaxMenuDepth = 64;
 inline constexpr std::size_t kMaxMenuNodes = 10000;
 

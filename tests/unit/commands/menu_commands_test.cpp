@@ -341,6 +341,49 @@ TEST_F(MenuCommands, Refusals) {
   }
 }
 
+// A menu may show 10,000 items in all, its submenus' items counted and an item shown twice
+// counted twice; the menu itself is none of them.
+TEST_F(MenuCommands, AMenuShowsAtMostTenThousandItemsInAll) {
+  const std::string too_many = "error: menu error: a menu cannot hold more than 10000 items in all";
+  const auto plain_items = [](std::size_t count) {
+    Json items = Json::array();
+    for (std::size_t i = 0; i < count; ++i) items.push_back(Json{{"text", "item"}});
+    return items;
+  };
+  struct Case {
+    const char* name;
+    std::size_t submenu_items;  // none when 0: the items go straight into the menu
+    std::size_t times;          // how often the submenu, or the list, is appended
+    std::size_t plain;          // items in each list
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"10,000 items", 0, 1, 10000, true},
+      {"10,001 items", 0, 1, 10001, false},
+      {"10,000 items in two appends", 0, 2, 5000, true},
+      {"a submenu and its 9,999 items", 9999, 1, 0, true},
+      {"a submenu and its 10,000 items", 10000, 1, 0, false},
+      {"a submenu of 4,999 items shown twice", 4999, 2, 0, true},
+      {"a submenu of 5,000 items shown twice", 5000, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json menu = create("Menu");
+    Json items = plain_items(c.plain);
+    if (c.submenu_items > 0) {
+      const Json submenu = create("Submenu", {{"text", "s"}, {"items", plain_items(c.submenu_items)}});
+      items = Json::array({pair(submenu, "Submenu")});
+    }
+    Json last_answer;
+    for (std::size_t i = 0; i < c.times; ++i)
+      last_answer = call("append", {{"rid", menu[0]}, {"kind", "Menu"}, {"items", items}});
+    EXPECT_EQ(last_answer, c.accepted ? Json(nullptr) : Json(too_many));
+    if (c.accepted) {
+      EXPECT_EQ(call("append", {{"rid", menu[0]}, {"kind", "Menu"}, {"items", plain_items(1)}}), too_many);
+    }
+  }
+}
+
 TEST_F(MenuCommands, AMenuCannotEndUpInsideItself) {
   const Json outer = create("Submenu", {{"text", "outer"}});
   const Json inner = create("Submenu", {{"text", "inner"}, {"items", Json::array({pair(outer, "Submenu")})}});
