@@ -3,6 +3,7 @@
 // shell's text. No dependencies and no build step: a page imports this file as it is.
 export { BridgeMissingError, ShellError, available, invoke } from './invoke.js';
 export { Channel } from './channel.js';
+export { SHELL_VERSION, checkShellVersion } from './shell-version.js';
 export * as app from './app.js';
 export * as event from './event.js';
 export * as image from './image.js';
