@@ -3,7 +3,7 @@
 // "The resource id " + rid + " is invalid.".
 import type {
   Accelerator, ContainerKind, ItemForm, ItemRef, MenuHandler, MenuIcon, MenuKind, MenuRef,
-  NewMenuOptions, PopupPosition, ResourceId
+  NewMenuOptions, PopupOptions, PopupPosition, ResourceId
 } from './types.js';
 
 /**
@@ -37,6 +37,7 @@ export declare function get(rid: ResourceId, kind: ContainerKind, id: string): P
  * `plugin:menu|popup`: opens the menu as a context menu in the window labelled `window` (default:
  * the page's), at `at` or at the cursor. A label no window has shows nothing.
  */
+export declare function popup(rid: ResourceId, kind: ContainerKind, options?: PopupOptions): Promise<null>;
 export declare function popup(rid: ResourceId, kind: ContainerKind, window?: string, at?: PopupPosition): Promise<null>;
 /** `plugin:menu|set_as_app_menu`: the application's previous menu, or null. */
 export declare function setAsAppMenu(rid: ResourceId): Promise<MenuRef | null>;

@@ -80,8 +80,11 @@ export function get(rid, kind, id) {
   return invoke('plugin:menu|get', { rid, kind, id });
 }
 
-export function popup(rid, kind, window, at) {
-  return invoke('plugin:menu|popup', { rid, kind, window, at });
+// `options` is { window, at }; the window label and the position may also come one after the
+// other.
+export function popup(rid, kind, options, at) {
+  const given = options !== null && typeof options === 'object' ? options : { window: options, at };
+  return invoke('plugin:menu|popup', { rid, kind, window: given.window, at: given.at });
 }
 
 export function setAsAppMenu(rid) {

@@ -33,7 +33,7 @@ export declare class MockShell {
   callsOf(cmd: string): MockCall[];
   /** The shell sends one of its events, or an app event, as the shell addresses it; the ids of the listeners reached. */
   emit<K extends keyof ShellEventPayloads>(event: K, payload: ShellEventPayloads[K]): number[];
-  emit(event: string, payload?: unknown): number[];
+  emit<E extends string>(event: E extends keyof ShellEventPayloads ? never : E, payload?: unknown): number[];
   /** An event sent to `target`, as `plugin:event|emit_to` sends it. */
   emitTo(target: ShellEventTarget, event: string, payload?: unknown): number[];
   /** The user asks to close the window; whether it closed (no listener as Window or WebviewWindow of it held it). */

@@ -139,8 +139,14 @@ export type ContainerKind = 'Menu' | 'Submenu';
 /** A menu object the page holds: its resource id and its menu id. */
 export type MenuRef = [rid: ResourceId, id: string];
 
-/** An item the page holds, with its kind. */
-export type ItemRef = [rid: ResourceId, id: string, kind: MenuKind];
+/** The kinds an item of a menu can have: every kind but Menu, which cannot be an item. */
+export type ItemKind = Exclude<MenuKind, 'Menu'>;
+
+/**
+ * An item the page holds, with its kind; the kind tells the item's type apart, so
+ * `if (kind === 'Check')` narrows the whole reference.
+ */
+export type ItemRef = { [K in ItemKind]: [rid: ResourceId, id: string, kind: K] }[ItemKind];
 
 /** Where an item reports its activations (the item's menu id): a channel, or a function. */
 export type MenuHandler = Channel<string> | ((id: string) => void);
@@ -220,3 +226,9 @@ export interface NewMenuOptions {
 export type PopupPosition =
   | { Logical: { x: number; y: number } }
   | { Physical: { x: number; y: number } };
+
+/** `menu.popup`'s options: the window (default: the page's) and the position (default: the cursor). */
+export interface PopupOptions {
+  window?: string;
+  at?: PopupPosition;
+}

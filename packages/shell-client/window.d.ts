@@ -62,3 +62,10 @@ export declare function getAllWindows(): Promise<string[]>;
  * window has changed.
  */
 export declare function internalToggleMaximize(label?: string): Promise<null>;
+/**
+ * The close-request flow: while this listener stands, the user's close request does not close
+ * the window; `decide` is asked instead (true: the window may close). No command a page may
+ * call closes the window, so on true the listener is stopped and the user's next close closes
+ * it (tell the user so). Resolves to the function that stops asking.
+ */
+export declare function onCloseRequested(decide: () => boolean | Promise<boolean>, label?: string): Promise<import('./event.js').Unlisten>;

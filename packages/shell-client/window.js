@@ -1,5 +1,6 @@
 // plugin:window: queries about windows and monitors, and the maximise toggle. Each takes the
 // label of the window to ask about; without one the shell answers for the page's own window.
+import { listen } from './event.js';
 import { invoke } from './invoke.js';
 
 const query = (command) => (label) => invoke('plugin:window|' + command, { label });
@@ -35,4 +36,24 @@ export function monitorFromPoint(x, y, label) {
 
 export function getAllWindows() {
   return invoke('plugin:window|get_all_windows');
+}
+
+// The close-request flow. No command a page may call closes the window, so a page that wants
+// a say holds the window open with a listener of its window and, once the user may go, lets
+// it go: the user's next close then closes it. `decide` is asked on every close request
+// (true: the window may close); resolves to the function that stops asking.
+export async function onCloseRequested(decide, label) {
+  const own = label ?? globalThis.__SHELL_INTERNALS__?.metadata?.currentWindow?.label ?? 'main';
+  let stop = null;
+  let deciding = false;
+  stop = await listen('shell://close-requested', async () => {
+    if (deciding) return;
+    deciding = true;
+    try {
+      if (await decide()) await stop();
+    } finally {
+      deciding = false;
+    }
+  }, { kind: 'Window', label: own });
+  return stop;
 }

@@ -272,8 +272,11 @@ describe('typed client', () => {
     await expectAnswer(session, "menu.popup($.bar[0], 'Menu', undefined, { Physical: { x: 10, y: 20 } })",
       'plugin:menu|popup', null);
     await expectAnswer(session, "menu.popup($.file[0], 'Submenu', 'nowhere')", 'plugin:menu|popup', null);
+    await expectAnswer(session, "menu.popup($.bar[0], 'Menu', { at: { Logical: { x: 3.5, y: 4 } } })",
+      'plugin:menu|popup', null);
     assert.deepEqual(menuLines('popup').map(({ window, at, menu }) => ({ window, at, id: menu.id })),
-      [{ window: 'main', at: { Physical: { x: 10, y: 20 } }, id: 'bar' }]);
+      [{ window: 'main', at: { Physical: { x: 10, y: 20 } }, id: 'bar' },
+        { window: 'main', at: { Logical: { x: 3.5, y: 4 } }, id: 'bar' }]);
 
     const first = await expectAnswer(session, '$.standard = await menu.createDefault()', 'plugin:menu|create_default',
       (value) => assert.equal(value.length, 2));
@@ -291,12 +294,12 @@ describe('typed client', () => {
     await prepare(session);
     await run(session, '[$.any, $.window, $.sizes] = [[], [], []]');
     const anyId = await expectAnswer(session,
-      "$.anyId = await event.listen('orders/changed', (e) => $.any.push({ ...e }))", 'plugin:event|listen',
+      "$.anyId = (await event.listen('orders/changed', (e) => $.any.push({ ...e }))).id", 'plugin:event|listen',
       (id) => assert.equal(typeof id, 'number'));
-    await expectAnswer(session, `$.windowId = await event.listen('orders/changed',
-      (e) => $.window.push(e.payload), { kind: 'Window', label: 'main' })`, 'plugin:event|listen',
+    await expectAnswer(session, `$.windowId = (await event.listen('orders/changed',
+      (e) => $.window.push(e.payload), { kind: 'Window', label: 'main' })).id`, 'plugin:event|listen',
     (id) => assert.notEqual(id, anyId));
-    await expectAnswer(session, "event.listen('shell://resize', (e) => $.sizes.push(e.payload), { kind: 'Window', label: 'main' })",
+    await expectAnswer(session, "(await event.listen('shell://resize', (e) => $.sizes.push(e.payload), { kind: 'Window', label: 'main' })).id",
       'plugin:event|listen', (id) => assert.equal(typeof id, 'number'));
 
     await expectAnswer(session, "event.emit('orders/changed', { count: 3 })", 'plugin:event|emit', null);
@@ -318,6 +321,51 @@ describe('typed client', () => {
     await session.sync();
     assert.equal((await run(session, '$.any')).ok.length, 3, 'the unlistened handler heard nothing more');
     assert.deepEqual((await run(session, '$.window')).ok.at(-1), 'after');
+  });
+
+  test('listen resolves to its unlisten function; once hears one event; the close-request helper lets the next close through', async () => {
+    const session = await open();
+    await prepare(session);
+    await run(session, '$.heard = []');
+    const stopped = await run(session, `(async () => {
+      const stop = await event.listen('orders/changed', (e) => $.heard.push(['listen', e.payload]));
+      await event.once('orders/changed', (e) => $.heard.push(['once', e.payload]));
+      await event.emit('orders/changed', 1);
+      await stop();
+      await stop();
+      await event.emit('orders/changed', 2);
+      return typeof stop.id;
+    })()`);
+    assert.equal(stopped.ok, 'number');
+    assert.deepEqual(stopped.requests.map(keyOf), ['plugin:event|listen', 'plugin:event|listen', 'plugin:event|emit',
+      'plugin:event|unlisten', 'plugin:event|unlisten', 'plugin:event|emit'], 'once stops itself; a second stop asks nothing');
+    await session.sync();
+    assert.deepEqual((await run(session, '$.heard')).ok, [['listen', 1], ['once', 1]]);
+
+    await run(session, `$.asked = 0, window.onCloseRequested(() => ++$.asked === 2)`);
+    await session.close();
+    await session.close();
+    // The page lets go as it hears the second request; the user is slower than its call.
+    await session.waitForHttp((r) => keyOf(r) === 'plugin:event|unlisten' && r.body.includes('close-requested'));
+    await session.sync();
+    assert.equal(session.window().destroyed, false, 'the page said no, then yes: the window stays');
+    assert.equal((await run(session, '$.asked')).ok, 2);
+    await session.close();
+    assert.equal(session.window().destroyed, true, 'the next close closes it');
+  });
+
+  test('the client knows the shell it was made for', async () => {
+    const session = await open();
+    await prepare(session);
+    const { ok } = await run(session, '(async () => { const w = []; return [await shell.checkShellVersion({ warn: (t) => w.push(t) }), w]; })()');
+    const [check, warnings] = ok;
+    assert.deepEqual(warnings, []);
+    assert.equal(check.matches, true);
+    const { readFileSync } = await import('node:fs');
+    for (const name of ['shell-client', 'page-harness']) {
+      const pkg = JSON.parse(readFileSync(new URL(`../../packages/${name}/package.json`, import.meta.url)));
+      assert.equal(pkg.version, check.shell, `${name} has the shell's version`);
+    }
   });
 
   test('a channel hands messages on in order and ends once all before its end have arrived', async (t) => {

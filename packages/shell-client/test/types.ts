@@ -3,6 +3,7 @@
 // differs from the one asserted.
 import { Channel, ShellError, event, image, menu, path, window as shellWindow } from '@orlith/shell-client';
 import type { ItemRef, MenuRef, Monitor, ShellEvent, Size } from '@orlith/shell-client';
+import { installMock, type MockShell } from '@orlith/shell-client/mock';
 
 type Equal<A, B> = (<T>() => T extends A ? 1 : 2) extends (<T>() => T extends B ? 1 : 2) ? true : false;
 function expectType<T>(_: T): void {}
@@ -20,6 +21,31 @@ export async function inferred(): Promise<void> {
   await event.listen('shell://resize', (e) => same<typeof e, ShellEvent<Size>>(true));
   await event.listen('shell://theme-changed', (e) => same<typeof e.payload, 'light' | 'dark'>(true));
   await event.listen<{ count: number }>('orders/changed', (e) => expectType<number>(e.payload.count));
+
+  // listen and once resolve to the function that stops them, carrying the listener's id.
+  const stop = await event.listen('shell://focus', () => {});
+  expectType<number>(stop.id);
+  same<Awaited<ReturnType<typeof stop>>, null>(true);
+  await event.unlisten('shell://focus', stop);
+  await event.once('shell://resize', (e) => expectType<number>(e.payload.width));
+  await shellWindow.onCloseRequested(async () => confirm('Discard the changes?'));
+
+  // Items of a menu are never Menus, and their kind narrows the reference.
+  for (const [rid, , kind] of await menu.items(1, 'Menu')) {
+    await menu.setText(rid, kind, 'x');
+    if (kind !== 'Predefined') await menu.setEnabled(rid, kind, false);
+  }
+  const found = await menu.get(1, 'Menu', 'wrap');
+  if (found && found[2] === 'Check') await menu.setChecked(found[0], true);
+
+  // A position without a window, by options.
+  await menu.popup(1, 'Menu', { at: { Logical: { x: 1, y: 2 } } });
+  await menu.popup(1, 'Menu', 'main');
+
+  const mock: MockShell = installMock();
+  mock.answer('plugin:window|inner_size', { width: 1, height: 1 });
+  expectType<number[]>(mock.emit('shell://resize', { width: 1, height: 2 }));
+  mock.uninstall();
 
   try {
     await shellWindow.title('other');
@@ -56,6 +82,10 @@ export async function refused(): Promise<void> {
   await event.emitTo({ label: 'main' }, 'x');
   // @ts-expect-error a window target needs its label
   await event.emitTo({ kind: 'Window' }, 'x');
+  // @ts-expect-error an item of a menu is never a Menu
+  same<Extract<ItemRef[2], 'Menu'>, 'Menu'>(true);
+  // @ts-expect-error the shell's events are sent by the mock with their payloads
+  installMock().emit('shell://resize', { width: 1 });
   // @ts-expect-error a menu handler hears menu ids, which are text
   await menu.new('MenuItem', { text: 'x' }, new Channel<number>());
 }
