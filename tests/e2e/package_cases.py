@@ -4,10 +4,9 @@ as it is. e2e_cases.py runs them like its other cases."""
 from __future__ import annotations
 
 import configparser
-import subprocess
 import sys
 
-from harness import ROOT, Bench, check, check_equal, close_and_expect_exit
+from harness import ROOT, Bench, check_equal, close_and_expect_exit
 
 sys.dont_write_bytecode = True  # the packaging tools are imported from the source tree
 sys.path.insert(0, str(ROOT / "tools" / "packaging"))
@@ -32,8 +31,7 @@ def case_bundle_type_from_package(bench: Bench):
     # copy of the marker's text), then marked.
     marked = bench.scratch / "usr" / "bin" / "orlith"
     marked.parent.mkdir(parents=True)
-    stripped = subprocess.run(["strip", "-o", str(marked), str(bench.executable)], capture_output=True, text=True)
-    check(stripped.returncode == 0, f"strip failed: {stripped.stderr}")
+    debian_package.strip_program(bench.executable, marked)
     debian_package.mark_as_debian_package(marked)
     entry = desktop_entry_fields()
     bench.site.set_login_redirect("/e2e/bundle_type.html")

@@ -13,6 +13,7 @@ from __future__ import annotations
 
 import argparse
 import configparser
+import gzip
 import hashlib
 import os
 import re
@@ -27,6 +28,9 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # nothing may appear in the source tree
 ROOT = Path(__file__).resolve().parents[2]
 PACKAGER = ROOT / "tools" / "packaging" / "debian_package.py"
+sys.path.insert(0, str(PACKAGER.parent))
+import debian_package  # noqa: E402
+
 DESKTOP_ID = "com.orlith.cloud"
 MARKER_PREFIX = b"__SHELL_BUNDLE_TYPE_VAR_"
 BUILD_DIR: Path | None = None
@@ -58,9 +62,36 @@ def depends_names(depends: str) -> set[str]:
     return {re.sub(r"\s*\(.*\)", "", item).strip() for item in depends.split(",")}
 
 
-def project_version(build_dir: Path) -> str:
+def cache_value(build_dir: Path, name: str) -> str:
     cache = (build_dir / "CMakeCache.txt").read_text()
-    return re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache, re.M).group(1)
+    return re.search(rf"^{name}:\w+=(.*)$", cache, re.M).group(1)
+
+
+def project_version(build_dir: Path) -> str:
+    return cache_value(build_dir, "CMAKE_PROJECT_VERSION")
+
+
+def lintian_tags(package: Path) -> list[tuple[str, str, str]]:
+    """(severity letter, tag, the rest) of every tag lintian gives the package, the pedantic and
+    the informational ones among them."""
+    result = run("lintian", "--pedantic", "--display-info", "--display-experimental", "--no-tag-display-limit",
+                 package)
+    assert result.returncode in (0, 1, 2), f"lintian did not run:\n{result.stdout}{result.stderr}"
+    tags = []
+    for line in result.stdout.splitlines():
+        match = re.match(r"([EWIPXCO]): \S+?(?: \S+)?: (\S+)\s*(.*)$", line)
+        assert match, f"lintian printed a line that is no tag: {line}"
+        tags.append(match.groups())
+    return tags
+
+
+def elf_sections(executable: Path) -> set[str]:
+    return set(re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", output_of("readelf", "-S", "-W", executable), re.M))
+
+
+def dynamic_symbols(executable: Path) -> set[str]:
+    names = re.findall(r"\bUND\s+(\S+)", output_of("readelf", "--dyn-syms", "-W", executable), re.M)
+    return {name.split("@")[0] for name in names}
 
 
 def png_size(path: Path) -> tuple[int, int]:
@@ -157,6 +188,9 @@ class DebianPackageTest(unittest.TestCase):
                 files[name.removeprefix("./")] = mode
         expected = {
             "usr/bin/orlith": "-rwxr-xr-x",
+            "usr/share/doc/orlith/copyright": "-rw-r--r--",
+            "usr/share/doc/orlith/changelog.gz": "-rw-r--r--",
+            "usr/share/man/man1/orlith.1.gz": "-rw-r--r--",
             f"usr/share/applications/{DESKTOP_ID}.desktop": "-rw-r--r--",
             f"usr/share/metainfo/{DESKTOP_ID}.metainfo.xml": "-rw-r--r--",
         }
@@ -175,7 +209,7 @@ class DebianPackageTest(unittest.TestCase):
     def test_installed_executable_is_the_stripped_build_marked_deb(self):
         installed = (self.root / "usr" / "bin" / "orlith").read_bytes()
         stripped = self.scratch / "orlith-stripped"
-        output_of("strip", "-o", stripped, BUILD_DIR / "src" / "orlith")
+        debian_package.strip_program(BUILD_DIR / "src" / "orlith", stripped)
         expected = stripped.read_bytes()
         marker = MARKER_PREFIX + b"UNK"
         self.assertEqual(expected.count(marker), 1)
@@ -215,6 +249,102 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual((result.returncode, problems), (0, []), result.stdout + result.stderr)
         self.assertIn(f'<launchable type="desktop-id">{self.desktop_entry.name}</launchable>',
                       self.metainfo.read_text())
+
+    def test_lintian_finds_nothing_to_mend(self):
+        # Every error, warning and pedantic tag fails, and of the informational ones those the
+        # package is made to be clear of. Fortification needs the optimiser, so an unoptimised
+        # build's package is allowed to lack it.
+        informational = {"binary-has-unneeded-section", "hardening-no-bindnow", "hardening-no-fortify-functions",
+                         "hardening-no-pie", "hardening-no-relro", "hardening-no-stackprotector"}
+        if cache_value(BUILD_DIR, "CMAKE_BUILD_TYPE") == "Debug":
+            informational.discard("hardening-no-fortify-functions")
+        tags = lintian_tags(self.package)
+        failing = [tag for tag in tags if tag[0] in "EWP" or tag[1] in informational]
+        self.assertEqual(failing, [], "\n".join(" ".join(tag) for tag in tags))
+
+    def test_executable_is_hardened_and_has_no_unneeded_sections(self):
+        executable = self.root / "usr" / "bin" / "orlith"
+        header = output_of("readelf", "--file-header", "--program-headers", "--dynamic", "-W", executable)
+        imported = dynamic_symbols(executable)
+        sections = elf_sections(executable)
+        optimised = cache_value(BUILD_DIR, "CMAKE_BUILD_TYPE") != "Debug"
+        checks = [
+            ("position independent", re.search(r"Type:\s+DYN", header) is not None),
+            ("relocations read-only after start-up", "GNU_RELRO" in header),
+            ("every symbol bound at start-up", re.search(r"\(FLAGS(_1)?\).*\bNOW\b|BIND_NOW", header) is not None),
+            ("stack protector", "__stack_chk_fail" in imported),
+            ("no .comment, .note, symbols or debugging sections",
+             not sections & {".comment", ".note", ".symtab", ".strtab"} and not any(
+                 name.startswith(".debug") for name in sections)),
+        ]
+        if optimised:
+            checks.append(("fortified C library calls", any(re.fullmatch(r"__\w+_chk", name) for name in imported)))
+        for what, holds in checks:
+            with self.subTest(what=what):
+                self.assertTrue(holds, what)
+
+    def test_copyright_file_is_machine_readable_and_says_it_is_proprietary(self):
+        text = (self.root / "usr" / "share" / "doc" / "orlith" / "copyright").read_text()
+        paragraphs = [control_fields(paragraph) for paragraph in text.strip().split("\n\n")]
+        header, files = paragraphs[0], [p for p in paragraphs if "Files" in p]
+        self.assertEqual(header["Format"], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual(header["Upstream-Name"], "Orlith")
+        everything = next(p for p in files if p["Files"] == "*")
+        self.assertEqual(everything["License"].splitlines()[0], "proprietary")
+        self.assertIn("All rights reserved", everything["License"])
+        # A licence named without its text is given in a paragraph of its own.
+        texts = {p["License"].splitlines()[0] for p in paragraphs if "\n" in p.get("License", "")}
+        for paragraph in files:
+            with self.subTest(files=paragraph["Files"]):
+                self.assertIn(paragraph["License"].splitlines()[0], texts)
+
+    def test_changelog_and_manual_page_name_the_package_version(self):
+        version = self.fields["Version"]
+        changelog = self.root / "usr" / "share" / "doc" / "orlith" / "changelog.gz"
+        manual = self.root / "usr" / "share" / "man" / "man1" / "orlith.1.gz"
+        for path in (changelog, manual):
+            with self.subTest(file=path.name):
+                data = path.read_bytes()
+                # gzip -9n: no time stamp and no file name in the header.
+                self.assertEqual((data[:3], data[3] & 0x08, data[4:8]), (b"\x1f\x8b\x08", 0, b"\0\0\0\0"))
+        self.assertRegex(gzip.decompress(changelog.read_bytes()).decode(),
+                         rf"^orlith \({re.escape(version)}\) \S+; urgency=\w+\n")
+        page = gzip.decompress(manual.read_bytes()).decode()
+        self.assertRegex(page, rf'^\.TH ORLITH 1 \d{{4}}-\d{{2}}-\d{{2}} "Orlith {re.escape(version)}"')
+        self.assertNotIn("@", page.split("\n", 1)[0])
+        result = run("man", "--warnings", "--local-file", "-Tutf8", manual, env={**os.environ, "MANWIDTH": "80"})
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertIn("orlith - desktop client of the Orlith business management platform", result.stdout)
+
+
+class DebianFilesTest(unittest.TestCase):
+    def test_a_version_without_its_changelog_entry_is_refused(self):
+        scratch = Path(tempfile.mkdtemp(prefix="orlith-deb-files-"))
+        self.addCleanup(shutil.rmtree, scratch)
+        newest, _date = debian_package.newest_release((debian_package.DEBIAN_FILES / "changelog").read_text())
+        with self.assertRaisesRegex(debian_package.PackagingError, rf"newest entry is {re.escape(newest)}, "
+                                                                   r"the project's version is 99\.0\.0"):
+            debian_package.add_debian_files(scratch / "a", "99.0.0")
+        debian_package.add_debian_files(scratch / "b", newest)
+        self.assertTrue((scratch / "b" / "usr" / "share" / "doc" / "orlith" / "copyright").is_file())
+
+    def test_changelog_entries_are_read_or_refused(self):
+        trailer = " -- Orlith <desktop@orlith.cloud>  Wed, 16 Dec 2026 00:00:00 +0000\n"
+        cases = [
+            (f"orlith (1.2.3) stable; urgency=medium\n\n  * A change.\n\n{trailer}", ("1.2.3", "2026-12-16")),
+            (f"orlith (1.2.3) stable; urgency=medium\n\n  * A change.\n\n{trailer.replace('  Wed', ' Wed')}", None),
+            (f"orlith (1.2.3) stable; urgency=medium\n\n{trailer.replace('Wed, 16 Dec', 'the 16th of')}", None),
+            (f"orlith 1.2.3 stable; urgency=medium\n\n{trailer}", None),
+            (f"other (1.2.3) stable; urgency=medium\n\n{trailer}", None),
+            ("", None),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                if expected is None:
+                    with self.assertRaises(debian_package.PackagingError):
+                        debian_package.newest_release(text)
+                else:
+                    self.assertEqual(debian_package.newest_release(text), expected)
 
 
 def main():

@@ -4,16 +4,21 @@
     debian_package.py --build-dir build/dev [--output-dir build/dev/package]
 
 The build folder must be built (./dev package builds it first). The package holds what
-`cmake --install` lays out for the component `desktop` under /usr, stripped, with the installed
-executable's bundle-type marker set to DEB, so pages learn they run from the Debian package.
-The control file is the one the build configured (resources/linux/debian-control.in) with the
-installed size added. The build folder's own executable is never changed.
+`cmake --install` lays out for the component `desktop` under /usr, stripped as Debian strips its
+programs, with the installed executable's bundle-type marker set to DEB, so pages learn they run
+from the Debian package; and what Debian asks of every package beside it (debian/ here): the
+copyright file, the changelog and the manual page orlith(1). The control file is the one the
+build configured (resources/linux/debian-control.in) with the installed size added. The build
+folder's own executable is never changed.
 """
 from __future__ import annotations
 
 import argparse
+import email.utils
+import gzip
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -25,6 +30,11 @@ from patch_bundle_marker import patched, write_atomically  # noqa: E402
 
 PREFIX = "usr"
 INSTALLED_EXECUTABLE = Path(PREFIX) / "bin" / "orlith"
+DEBIAN_FILES = Path(__file__).resolve().parent / "debian"
+# What dh_strip does to a program: no symbols or debugging sections, and neither the compilers'
+# identification (.comment) nor the plain .note section (the build id and ABI notes stay).
+STRIP_PROGRAM = ("strip", "--remove-section=.comment", "--remove-section=.note")
+ELF_MAGIC = b"\x7fELF"
 
 
 class PackagingError(Exception):
@@ -35,6 +45,14 @@ def mark_as_debian_package(executable: Path):
     """Sets the marker of an executable that is already a copy (a staged or scratch one) to DEB."""
     data = patched(executable.read_bytes(), "DEB")
     write_atomically(executable, data, executable.stat().st_mode & 0o777)
+
+
+def strip_program(program: Path, output: Path | None = None):
+    """Strips `program` as the package ships it: in place, or into `output` leaving it as it is."""
+    command = [*STRIP_PROGRAM, *(["-o", str(output)] if output else []), str(program)]
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise PackagingError(f"strip failed on {program}:\n{result.stdout}{result.stderr}")
 
 
 def control_fields(text: str) -> dict[str, str]:
@@ -56,12 +74,52 @@ def stage(build_dir: Path, root: Path):
         shutil.rmtree(root)
     root.mkdir(parents=True)
     result = subprocess.run(
-        ["cmake", "--install", str(build_dir), "--component", "desktop", "--prefix", f"/{PREFIX}", "--strip"],
+        ["cmake", "--install", str(build_dir), "--component", "desktop", "--prefix", f"/{PREFIX}"],
         env={**os.environ, "DESTDIR": str(root)}, capture_output=True, text=True)
     if result.returncode != 0:
         raise PackagingError(f"cmake --install failed:\n{result.stdout}{result.stderr}")
     if not (root / INSTALLED_EXECUTABLE).is_file():
         raise PackagingError(f"cmake --install laid out no {INSTALLED_EXECUTABLE}: is {build_dir} a GTK build?")
+    for path in sorted(root.rglob("*")):
+        if path.is_file() and not path.is_symlink():
+            with path.open("rb") as file:
+                if file.read(len(ELF_MAGIC)) == ELF_MAGIC:
+                    strip_program(path)
+
+
+def newest_release(changelog: str) -> tuple[str, str]:
+    """The version and the date (YYYY-MM-DD) of the changelog's first entry."""
+    heading = re.match(r"orlith \(([^)\s]+)\) [a-z-]+; urgency=[a-z]+\n", changelog)
+    trailer = re.search(r"^ -- .+ <.+>  (.+)$", changelog, re.M)
+    try:
+        if heading and trailer:
+            return heading.group(1), email.utils.parsedate_to_datetime(trailer.group(1)).date().isoformat()
+    except (TypeError, ValueError):
+        pass
+    raise PackagingError(f"{DEBIAN_FILES / 'changelog'}: the first entry is not in Debian's changelog form")
+
+
+def gzipped(data: bytes) -> bytes:
+    # As gzip -9n: the best compression, and neither a name nor a time stamp, so the same files
+    # always make the same package.
+    return gzip.compress(data, compresslevel=9, mtime=0)
+
+
+def add_debian_files(root: Path, version: str):
+    """The copyright file, the changelog and the manual page, for the package of `version`."""
+    changelog = (DEBIAN_FILES / "changelog").read_text()
+    released, date = newest_release(changelog)
+    if released != version:
+        raise PackagingError(f"{DEBIAN_FILES / 'changelog'}: the newest entry is {released}, the project's "
+                             f"version is {version}: add its entry")
+    manual = (DEBIAN_FILES / "orlith.1").read_text().replace("@DATE@", date).replace("@VERSION@", version)
+    documentation = root / PREFIX / "share" / "doc" / "orlith"
+    manuals = root / PREFIX / "share" / "man" / "man1"
+    documentation.mkdir(parents=True, exist_ok=True)
+    manuals.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(DEBIAN_FILES / "copyright", documentation / "copyright")
+    (documentation / "changelog.gz").write_bytes(gzipped(changelog.encode()))
+    (manuals / "orlith.1.gz").write_bytes(gzipped(manual.encode()))
 
 
 def normalise_modes(root: Path):
@@ -99,6 +157,7 @@ def build_package(build_dir: Path, output_dir: Path) -> Path:
         mark_as_debian_package(root / INSTALLED_EXECUTABLE)
     except ValueError as error:
         raise PackagingError(f"{INSTALLED_EXECUTABLE}: {error}") from error
+    add_debian_files(root, control_fields(template.read_text())["Version"])
     normalise_modes(root)
     fields = write_control(template, root)
     package = output_dir / f"{fields['Package']}_{fields['Version']}_{fields['Architecture']}.deb"
