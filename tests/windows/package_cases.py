@@ -370,6 +370,20 @@ def case_msi(build_dir: Path):
         check(registry_values(runner, r"HKLM\Software\Orlith") is None, "the package's own key is gone")
         for profile in profiles:
             check_equal((profile / "Local State").read_text(), "signed in", f"the profile {profile} after uninstalling")
+
+        # A folder of IT's choosing is remembered: the upgrade goes there, and removal finds it.
+        chosen = "C:\\Apps\\Orlith\\"
+        chosen_folder = windows_path(runner, chosen)
+        check_equal(msiexec(runner, "/i", built_msi, f"INSTALLDIR={chosen}"), 0, "installing into a chosen folder")
+        check_equal(msiexec(runner, "/i", newer_msi), 0, "upgrading the installation in a chosen folder")
+        check_equal(sorted(path.name for path in chosen_folder.iterdir()), PAYLOAD_FILES,
+                    "the files in the chosen folder after the upgrade")
+        check(not installed.exists(), "the upgrade went to the default folder instead")
+        check_equal([values.get("InstallLocation") for values in msi_products(runner).values()],
+                    [("REG_SZ", chosen)], "the entry's location")
+        check_equal(msiexec(runner, "/x", product_code(newer_msi)), 0, "removing it")
+        check(not chosen_folder.exists(), f"the chosen folder is left: {list(chosen_folder.glob('*'))}")
+        check_equal(msi_products(runner), {}, "the products after removing it")
     finally:
         Wine(wine.prefix_dir(build_dir), display).shut_down()
         display.stop()
