@@ -17,6 +17,7 @@ import traceback
 from pathlib import Path
 
 import desktop_cases
+import engine_cases
 import package_cases
 from harness import MARKER, SCREEN, Bench, Failure, check, check_equal, close_and_expect_exit
 
@@ -199,6 +200,7 @@ def case_remote_page_refused(bench: Bench):
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 CASES.update(desktop_cases.CASES)
+CASES.update(engine_cases.CASES)
 CASES.update(package_cases.CASES)
 
 

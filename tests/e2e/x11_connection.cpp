@@ -197,9 +197,9 @@ bool X11Connection::accepts_delete(Window window) const {
   return found;
 }
 
-std::optional<Window> X11Connection::find_top_level(unsigned long pid) const {
-  begin_requests();
-  const Atom pid_atom = atom("_NET_WM_PID");
+// The root's children and their children: with no window manager the top-levels are the
+// former; a window manager reparents them into frames.
+std::vector<Window> X11Connection::candidate_windows() const {
   std::vector<Window> candidates;
   Window root_return = None;
   Window parent = None;
@@ -217,7 +217,13 @@ std::optional<Window> X11Connection::find_top_level(unsigned long pid) const {
     }
   }
   if (children != nullptr) XFree(children);
+  return candidates;
+}
 
+std::optional<Window> X11Connection::find_top_level(unsigned long pid) const {
+  begin_requests();
+  const Atom pid_atom = atom("_NET_WM_PID");
+  const std::vector<Window> candidates = candidate_windows();
   std::optional<Window> best;
   bool best_accepts_delete = false;
   unsigned long best_area = 0;
@@ -238,6 +244,20 @@ std::optional<Window> X11Connection::find_top_level(unsigned long pid) const {
   // Windows that vanished during the search raised errors that mean nothing here.
   g_error_code = Success;
   return best;
+}
+
+std::vector<Window> X11Connection::top_levels(unsigned long pid) const {
+  begin_requests();
+  const Atom pid_atom = atom("_NET_WM_PID");
+  std::vector<Window> found;
+  for (const Window window : candidate_windows()) {
+    if (cardinal_property(window, pid_atom) != pid) continue;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(m_display.get(), window, &attributes) == 0) continue;
+    if (attributes.map_state == IsViewable && accepts_delete(window)) found.push_back(window);
+  }
+  g_error_code = Success;
+  return found;
 }
 
 Result<WindowInfo> X11Connection::info(Window window) const {

@@ -74,6 +74,9 @@ class X11Connection {
   // something reparented them. A toolkit may map helper windows as well: the one that accepts
   // WM_DELETE_WINDOW wins, then the largest.
   std::optional<Window> find_top_level(unsigned long pid) const;
+  // Every viewable top-level window of the process that accepts WM_DELETE_WINDOW (the ones a
+  // person can close), in the window system's stacking order.
+  std::vector<Window> top_levels(unsigned long pid) const;
 
   Result<WindowInfo> info(Window window) const;
   Result<void> resize(Window window, unsigned width, unsigned height) const;
@@ -102,6 +105,7 @@ class X11Connection {
                           const std::vector<std::string>& paths, DragEnd end) const;
 
  private:
+  std::vector<Window> candidate_windows() const;
   struct Closer {
     void operator()(Display* display) const;
   };

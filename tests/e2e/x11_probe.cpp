@@ -27,6 +27,7 @@ namespace e2e = orlith::e2e;
 constexpr const char* kUsage =
     "usage: orlith-x11-probe COMMAND ...\n"
     "  wait-window --pid PID [--timeout-ms N]\n"
+    "  windows PID        every window of the process a person can close\n"
     "  info ID\n"
     "  resize ID WIDTH HEIGHT\n"
     "  close ID\n"
@@ -56,6 +57,9 @@ using Target = std::optional<Window>;
 struct WaitWindow {
   unsigned long pid = 0;
   long timeout_ms = kDefaultTimeoutMs;
+};
+struct Windows {
+  unsigned long pid = 0;
 };
 struct Info {
   Window window = None;
@@ -112,7 +116,7 @@ struct Drag {
   std::vector<std::pair<int, int>> points;
   std::vector<std::string> paths;
 };
-using Request = std::variant<WaitWindow, Info, Resize, Close, Screenshot, CountColour, Cursor, Warp, Keys, Click,
+using Request = std::variant<WaitWindow, Windows, Info, Resize, Close, Screenshot, CountColour, Cursor, Warp, Keys, Click,
                              WmRead, IconRead, WmState, WmResize, Drag>;
 
 // "ctrl+shift+e": modifier names, then one key by its X name ("e", "F5", "Return").
@@ -210,6 +214,9 @@ std::optional<Request> parse_request(const std::vector<std::string_view>& args) 
   const std::size_t operands = args.size() - 1;
   if (command == "wait-window") {
     if (auto request = parse_wait_window(args)) return Request{*request};
+  } else if (command == "windows" && operands == 1) {
+    if (auto pid = parse_number<unsigned long>(args[1], 1, std::numeric_limits<std::uint32_t>::max()))
+      return Request{Windows{*pid}};
   } else if (command == "info" && operands == 1) {
     if (auto window = parse_window(args[1])) return Request{Info{*window}};
   } else if (command == "resize" && operands == 3) {
@@ -295,6 +302,13 @@ class Runner {
       }
       std::this_thread::sleep_for(kPollInterval);
     }
+  }
+
+  Result<std::string> operator()(const Windows& request) const {
+    std::string list = "[";
+    for (const Window window : m_x11.top_levels(request.pid))
+      list += (list.size() > 1 ? ", " : "") + std::to_string(window);
+    return e2e::JsonObject().raw("windows", list + "]").str();
   }
 
   Result<std::string> operator()(const Info& request) const {

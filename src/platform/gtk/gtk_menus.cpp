@@ -108,7 +108,7 @@ void GtkMenus::popup(NativeWindow& window, const MenuTree& menu, const std::opti
   GtkNativeWindow& native = gtk_window_of(window);
   // Seen here too, so its items' standard actions find the window.
   if (!track(native)) return;
-  GtkWidget* anchor = native.content() ? native.content() : GTK_WIDGET(native.gtk_window());
+  GtkWidget* anchor = native.page() ? native.page() : GTK_WIDGET(native.gtk_window());
   GdkWindow* gdk_window = gtk_widget_get_window(anchor);
   if (!gdk_window) return;  // not on screen yet: there is nowhere to open the menu
   const GdkRectangle rect = popup_rect(anchor, gdk_window, at);

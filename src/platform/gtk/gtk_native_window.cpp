@@ -120,10 +120,11 @@ void GtkNativeWindow::connect_signals() {
   m_reported_scale = gtk_widget_get_scale_factor(widget);
 }
 
-void GtkNativeWindow::set_content(GtkWidget* content) {
+void GtkNativeWindow::set_content(GtkWidget* content, GtkWidget* page) {
   if (!m_box) return;
   if (m_content) gtk_container_remove(GTK_CONTAINER(m_box), m_content);
   m_content = content;
+  m_page = content ? page : nullptr;
   if (content) {
     gtk_box_pack_end(GTK_BOX(m_box), content, TRUE, TRUE, 0);
     gtk_widget_show(content);
@@ -299,6 +300,7 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
   self->m_box = nullptr;
   self->m_menu_bar = nullptr;
   self->m_content = nullptr;
+  self->m_page = nullptr;
   // Last: the sink may hand the object on to be released later.
   self->m_sink.on_destroyed();
 }

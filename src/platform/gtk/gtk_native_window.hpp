@@ -33,9 +33,12 @@ class GtkNativeWindow final : public NativeWindow {
 
   // For the backend's web view and menus. All null once the window is destroyed.
   GtkWindow* gtk_window() const { return m_window; }
-  // Puts `content` (the web view) below the menu bar, filling the rest of the window.
-  void set_content(GtkWidget* content);
+  // Puts `content` (the web view, or a box holding it as `page`) below the menu bar, filling
+  // the rest of the window.
+  void set_content(GtkWidget* content, GtkWidget* page = nullptr);
   GtkWidget* content() const { return m_content; }
+  // The web view itself, wherever it sits inside the content.
+  GtkWidget* page() const { return m_page ? m_page : m_content; }
   // Replaces the menu bar; null removes it.
   void set_menu_bar(GtkWidget* menu_bar);
   // Accelerators of the window's menus are added here.
@@ -65,6 +68,7 @@ class GtkNativeWindow final : public NativeWindow {
   GtkWidget* m_box = nullptr;
   GtkWidget* m_menu_bar = nullptr;
   GtkWidget* m_content = nullptr;
+  GtkWidget* m_page = nullptr;
   GtkAccelGroup* m_accel_group = nullptr;
   GdkWindowState m_state = GdkWindowState(0);
   std::optional<PhysicalSize> m_reported_size;

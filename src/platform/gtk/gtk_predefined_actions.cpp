@@ -110,7 +110,7 @@ void run_window_action(GtkNativeWindow& window, std::string_view name,
   switch (action->kind) {
     case ActionKind::Editing:
       // The page's editing commands act on its focused element or selection, as the keys would.
-      if (GtkWidget* content = window.content(); content && WEBKIT_IS_WEB_VIEW(content))
+      if (GtkWidget* content = window.page(); content && WEBKIT_IS_WEB_VIEW(content))
         webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(content), action->editing_command);
       return;
     case ActionKind::Close:

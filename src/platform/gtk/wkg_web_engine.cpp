@@ -4,7 +4,9 @@
 
 #include "platform/gtk/gtk_native_window.hpp"
 #include "platform/page_ipc_object.hpp"
+#include "platform/gtk/wkg_downloads.hpp"
 #include "platform/gtk/wkg_webview.hpp"
+#include "window/unknown_webview.hpp"
 
 namespace orlith::gtk {
 namespace {
@@ -33,7 +35,8 @@ WebKitSettings* engine_settings(const WebViewAttributes& attributes) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, attributes.settings.dev_tools);
   webkit_settings_set_enable_javascript(settings, attributes.settings.scripts_enabled);
-  // A shell page has no business opening windows or reading local files behind the page's back.
+  // A page opens a new window from the user's click, as in a browser, never by a script on its
+  // own; and it reads no local files behind the page's back.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
@@ -59,6 +62,10 @@ Result<WkgWebEngine::Profile*> WkgWebEngine::profile_for(const std::string& data
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_directory.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  // The web content runs in WebKit's sandbox (namespaces of its own, no access to the user's
+  // files but what the page is given), which must be set before the context starts a process.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  follow_downloads(context);
   // Cookies are kept only in memory unless the engine is told where to store them.
   const std::string cookies = join(data_directory, "cookies.sqlite");
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
@@ -129,9 +136,8 @@ void WkgWebEngine::on_scheme_request(WebKitURISchemeRequest* request, gpointer d
   auto* self = static_cast<WkgWebEngine*>(data);
   auto it = self->m_views.find(webkit_uri_scheme_request_get_web_view(request));
   if (it == self->m_views.end()) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such web view");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    // A window a page opened, or a view on its way out: none of the shell's.
+    WkgSchemeResponder(request, {}).respond(unknown_webview_response());
     return;
   }
   it->second->handle_scheme_request(request);

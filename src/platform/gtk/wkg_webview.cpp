@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/posix_system.hpp"
+#include "platform/gtk/wkg_page_frame.hpp"
 
 namespace orlith::gtk {
 namespace {
@@ -40,7 +40,8 @@ WkgWebView::WkgWebView(WebKitWebView* view, GtkNativeWindow& window, WebViewEven
       m_window(window),
       m_content_manager(webkit_web_view_get_user_content_manager(view)),
       m_sink(sink) {
-  window.set_content(GTK_WIDGET(view));
+  // Browser keys, notices, the shell's own pages and new windows come with the view's frame.
+  window.set_content(WkgPageFrame::wrap(view).widget(), GTK_WIDGET(view));
   connect_signals(drag_drop);
 }
 
@@ -56,7 +57,6 @@ void WkgWebView::connect_signals(bool drag_drop) {
   g_signal_connect(m_content_manager, "script-message-received::ipc", G_CALLBACK(on_message), this);
   g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
   g_signal_connect(m_view, "destroy", G_CALLBACK(on_destroy), this);
   if (drag_drop) {
     // Ours run before the view's own handlers and take over drags that carry files.
@@ -115,11 +115,8 @@ void WkgWebView::on_message(WebKitUserContentManager*, WebKitJavascriptResult* r
 gboolean WkgWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type, gpointer data) {
   WkgWebView* self = self_of(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // The shell has one window per page; links that ask for another one open nowhere.
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
+  // A link or script that asks for a new window gets one (the frame's), which is no window of
+  // the shell's.
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -138,15 +135,6 @@ void WkgWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
   // Navigations within the document report no load events at all.
   if (event == WEBKIT_LOAD_COMMITTED) self->m_sink.on_document_started(self->url());
   if (event == WEBKIT_LOAD_FINISHED) self->m_sink.on_page_load(self->url());
-}
-
-void WkgWebView::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                       gpointer data) {
-  posix::write_stderr_line(reason == WEBKIT_WEB_PROCESS_CRASHED
-                               ? "the web content process crashed; reloading the page"
-                               : "the web content process ran out of memory; reloading the page");
-  WkgWebView* self = self_of(data);
-  if (self->m_view) webkit_web_view_reload(self->m_view);
 }
 
 void WkgWebView::on_destroy(GtkWidget*, gpointer data) {
