@@ -22,9 +22,11 @@ namespace orlith {
 // A stored body: JSON text, or raw bytes.
 using ChannelData = std::variant<JsonSuccess, RawSuccess>;
 
-// What one web view may have parked at a time.
+// What one web view may have parked at a time. The bytes count what the entries hold: each
+// body's text (nothing more is kept of it) and a fixed share for the entry's own record.
 inline constexpr std::size_t kMaxParkedEntries = 4096;
 inline constexpr std::size_t kMaxParkedBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kParkedEntryOverhead = 160;
 // Why an answer could not be parked.
 extern const std::string_view kChannelDataFullError;
 
@@ -38,6 +40,8 @@ class ChannelDataQueue {
   std::optional<ChannelData> take(const PageRef& page, std::uint32_t id);
   // Drops every entry parked for a document of `webview`.
   void drop_webview(const std::string& webview);
+  // What the bound counts for `webview` now.
+  std::size_t parked_bytes(std::string_view webview);
 
  private:
   struct Entry {
