@@ -2,6 +2,9 @@
 // delivered to many listeners.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <string>
+
 #include "app/application.hpp"
 #include "bridge/event_bus.hpp"
 #include "bridge/ipc_request.hpp"
@@ -61,15 +64,33 @@ struct BenchShell {
   ChannelDataQueue queue;
 };
 
-// A path of 1 MiB that normalizing leaves as it is, as the round-trip page sends it.
-std::string mebibyte_path() {
+// A path of `size` bytes that normalizing leaves as it is, as the round-trip page sends it.
+std::string big_path(std::size_t size) {
   std::string path;
-  for (int i = 0; path.size() < (1u << 20); ++i) {
+  path.reserve(size + 16);
+  for (int i = 0; path.size() < size; ++i) {
     std::string part = "/segment-" + std::to_string(1000000 + i).substr(1);
     path += part;
   }
-  path.resize(1u << 20);
+  path.resize(size);
   return path;
+}
+
+// Resident memory of this process now, and the most it has had.
+struct Resident {
+  double now_mib = 0;
+  double peak_mib = 0;
+};
+Resident resident() {
+  Resident figures;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    const auto value = [&] { return std::stod(line.substr(line.find(':') + 1)) / 1024; };
+    if (line.starts_with("VmRSS:")) figures.now_mib = value();
+    if (line.starts_with("VmHWM:")) figures.peak_mib = value();
+  }
+  return figures;
 }
 
 void BM_SmallJsonCall(benchmark::State& state) {
@@ -98,26 +119,34 @@ void BM_OneMebibyteJsonAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_OneMebibyteJsonAnswer)->Unit(benchmark::kMillisecond);
 
-// 1 MiB in and the same 1 MiB back, over each transport: the shell's own share of the round trip.
-void BM_OneMebibytePathOverHttp(benchmark::State& state) {
+// N MiB in and the same N MiB back, over each transport: the shell's own share of the round
+// trip. The rate should not fall as the path grows; peak_mib is the process's peak resident
+// memory so far (the largest size runs last).
+void BM_PathOverHttp(benchmark::State& state) {
   BenchShell shell;
-  const HttpRequest http = shell.request("plugin%3Apath%7Cnormalize", Json{{"path", mebibyte_path()}}.dump());
+  const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
+  const HttpRequest http = shell.request("plugin%3Apath%7Cnormalize", Json{{"path", big_path(size)}}.dump());
   for (auto _ : state) benchmark::DoNotOptimize(shell.call(http));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["peak_mib"] = resident().peak_mib;
 }
-BENCHMARK(BM_OneMebibytePathOverHttp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathOverHttp)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
-void BM_OneMebibytePathOverMessages(benchmark::State& state) {
+void BM_PathOverMessages(benchmark::State& state) {
   BenchShell shell;
+  const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
   const std::string message = Json{{"cmd", "plugin:path|normalize"},
                                    {"callback", 1234567890},
                                    {"error", 1234567891},
-                                   {"payload", {{"path", mebibyte_path()}}},
+                                   {"payload", {{"path", big_path(size)}}},
                                    {"options", {{"customProtocolIpcBlocked", true}}},
                                    {"__SHELL_INVOKE_KEY__", shell.app->invoke_key()}}
                                   .dump();
   for (auto _ : state) benchmark::DoNotOptimize(shell.post(message));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["peak_mib"] = resident().peak_mib;
 }
-BENCHMARK(BM_OneMebibytePathOverMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathOverMessages)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // A 256 x 256 image's bytes over messages: 0.9 MiB of JSON text handed to the page's JSON parser.
 void BM_ImageBytesOverMessages(benchmark::State& state) {
@@ -136,6 +165,36 @@ void BM_ImageBytesOverMessages(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(shell.post(message));
 }
 BENCHMARK(BM_ImageBytesOverMessages)->Unit(benchmark::kMillisecond);
+
+// Image answers parked for the page to fetch, as the message transport parks them: resident
+// memory gained against what the channel-data bound counts (1.0 when the bound counts what is
+// held).
+void BM_ParkedImageAnswers(benchmark::State& state) {
+  BenchShell shell;
+  Json rgba = Json::array();
+  for (int i = 0; i < 512 * 512 * 4; ++i) rgba.push_back((i * 31 + (i >> 9)) & 255);
+  const HttpResponse made = shell.call(
+      shell.request("plugin%3Aimage%7Cnew", Json{{"rgba", rgba}, {"width", 512}, {"height", 512}}.dump()));
+  const auto request = read_ipc_request(shell.request("plugin%3Aimage%7Crgba", "{\"rid\":" + made.body + "}"));
+  const InvokeRequest call = std::get<InvokeRequest>(request);
+  constexpr int kAnswers = 64;
+  double ratio = 0;
+  for (auto _ : state) {
+    ChannelDataQueue queue;
+    const double before = resident().now_mib;
+    for (int i = 0; i < kAnswers; ++i) {
+      shell.app->handle_invoke(*shell.window, call, [&](InvokeAnswer answer) {
+        benchmark::DoNotOptimize(message_answer_script(std::move(answer), 1, 2, true, queue, shell.window->page()));
+      });
+    }
+    const double gained = resident().now_mib - before;
+    ratio = gained / (static_cast<double>(queue.parked_bytes(shell.window->webview_label())) / (1 << 20));
+    state.counters["counted_mib"] = static_cast<double>(queue.parked_bytes(shell.window->webview_label())) / (1 << 20);
+    state.counters["resident_gained_mib"] = gained;
+  }
+  state.counters["held_per_counted"] = ratio;
+}
+BENCHMARK(BM_ParkedImageAnswers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Counts the scripts instead of running them, so the figure is the shell's own share.
 class CountingScripts final : public PageScripts {
