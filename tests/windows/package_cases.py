@@ -9,6 +9,8 @@
   msi               the Windows Installer package under Wine: a silent per-machine install, a major
                     upgrade to a newer package, a downgrade refused, and uninstallation that keeps
                     the user's profile
+  msi_bundle_type   a page of the program installed from the package reads its bundle type, "msi"
+                    (the stand-in build on the Chromium-backed test runtime)
   nsis_upgrade      the NSIS installer of a newer version installed over the built one: the program
                     replaced, shortcut and profile kept, the uninstall entry updated (version, icon,
                     real size); refused while the program runs
@@ -388,6 +390,46 @@ def case_msi(build_dir: Path):
         Wine(wine.prefix_dir(build_dir), display).shut_down()
         display.stop()
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def case_msi_bundle_type(build_dir: Path):
+    """The installed program tells a page it came from the Windows Installer package. Packaged
+    as the build packages orlith.exe, but from the stand-in build (which shows the local stand-in
+    site) with the Chromium-backed test runtime as its loader, since Wine has no web engine."""
+    import windows_e2e  # the Chromium-backed runtime and the stand-in site
+
+    probe = build_dir / "host-probe" / "orlith-x11-probe"
+    with windows_e2e.WindowsBench(build_dir, probe) as bench:
+        payload = bench.scratch / "payload"
+        payload.mkdir()
+        stand_in = build_dir / "src" / "orlith-stand-in.exe"
+        marked = subprocess.run([sys.executable, str(PACKAGING / "patch_bundle_marker.py"), "MSI", str(stand_in),
+                                 str(payload / "orlith.exe")], capture_output=True, text=True, timeout=60)
+        check(marked.returncode == 0, f"marking the stand-in build: {marked.stderr}")
+        shutil.copyfile(bench.executable.parent / "WebView2Loader.dll", payload / "WebView2Loader.dll")
+        for notice in PAYLOAD_FILES[:2]:
+            shutil.copyfile(program(build_dir, notice), payload / notice)
+        msi = bench.scratch / "orlith-stand-in.msi"
+        package("msi", "--version", project_version(build_dir), "--payload", payload, "--output", msi)
+
+        runner = bench.wine
+        for code in msi_products(runner):
+            msiexec(runner, "/x", code)
+        check_equal(msiexec(runner, "/i", msi), 0, "installing the package")
+        try:
+            installed = runner.prefix / "drive_c/Program Files/Orlith/orlith.exe"
+            check(installed.read_bytes() == (payload / "orlith.exe").read_bytes(), "the installed program")
+            # Started as the Start-menu shortcut starts it: by its Windows path.
+            bench.executable = r"C:\Program Files\Orlith\orlith.exe"
+            bench.site.set_login_redirect("/e2e/bundle_type.html")
+            shell = bench.start_shell()
+            report = bench.site.wait_report(lambda r: r.get("page") == "bundle_type", timeout=90,
+                                            what="bundle type report")
+            check_equal(report["result"], {"ok": True, "value": "msi"}, "the installed program's bundle type")
+            windows_e2e.close_and_expect_exit(shell)
+        finally:
+            msiexec(runner, "/x", msi)
+        check_equal(msi_products(runner), {}, "the products after the case")
 
 
 # --- upgrading the NSIS installation
