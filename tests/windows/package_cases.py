@@ -17,7 +17,6 @@
 """
 from __future__ import annotations
 
-import argparse
 import os
 import re
 import shutil
@@ -28,7 +27,7 @@ from pathlib import Path
 
 import wine
 from windows_cases import (MARKER, ROOT, UNINSTALL_KEY, program, project_version, registry_values,
-                           remove_installation, shared_wine)
+                           remove_installation, run_case, shared_wine)
 from wine import Failure, VirtualDisplay, Wine, check, check_equal
 
 PACKAGING = ROOT / "tools" / "packaging"
@@ -513,19 +512,5 @@ def case_nsis_upgrade(build_dir: Path):
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", type=Path, required=True)
-    parser.add_argument("case", choices=sorted(CASES))
-    options = parser.parse_args()
-    try:
-        CASES[options.case](options.build_dir.resolve())
-    except Failure as failure:
-        print(f"FAILED {options.case}: {failure}", file=sys.stderr)
-        return 1
-    print(f"passed {options.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, __doc__))

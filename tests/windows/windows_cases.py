@@ -373,13 +373,14 @@ def case_installer(build_dir: Path):
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def run_case(cases: dict, description: str) -> int:
+    """Runs the case the command line names, of a cases script (this one, package_cases.py)."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build-dir", type=Path, required=True)
-    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("case", choices=sorted(cases))
     options = parser.parse_args()
     try:
-        CASES[options.case](options.build_dir.resolve())
+        cases[options.case](options.build_dir.resolve())
     except Failure as failure:
         print(f"FAILED {options.case}: {failure}", file=sys.stderr)
         return 1
@@ -388,4 +389,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, __doc__))
