@@ -87,7 +87,7 @@ def make_test_certificate(folder: Path):
     """A self-signed code-signing certificate and its key, made afresh for this build folder."""
     folder.mkdir(parents=True, exist_ok=True)
     key, certificate = folder / TEST_KEY, folder / TEST_CERTIFICATE
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:3072", "-nodes", "-sha256", "-days", "90",
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:3072", "-nodes", "-sha256", "-days", "3650",
                     "-subj", TEST_SUBJECT, "-keyout", str(key), "-out", str(certificate),
                     "-addext", "keyUsage=critical,digitalSignature",
                     "-addext", "extendedKeyUsage=codeSigning",
