@@ -101,4 +101,87 @@ describe('page harness', () => {
     assert.deepEqual(await shell.page.evaluate(() => window.seen), [{ width: 3000, height: 2000 }, 'save']);
     await assert.rejects(shell.activateMenu('Print'), /no menu item "Print"/);
   });
+
+  // What the harness shows of the window, against what the shell answers the page.
+  const windowAsShellAnswers = (shell) => shell.page.evaluate(async () => {
+    const { invoke } = window.__SHELL_INTERNALS__;
+    const [innerSize, outerPosition, maximized, minimized, scaleFactor] = await Promise.all(
+      ['inner_size', 'outer_position', 'is_maximized', 'is_minimized', 'scale_factor']
+        .map((command) => invoke('plugin:window|' + command)));
+    return { innerSize, outerPosition, maximized, minimized, scaleFactor };
+  });
+  const viewport = (shell) => shell.page.evaluate(() => ({
+    width: innerWidth, height: innerHeight, ratio: devicePixelRatio,
+    narrow: matchMedia('(max-width: 1000px)').matches
+  }));
+
+  test('the window and the viewport follow every window event as the shell has them', async () => {
+    const shell = await open({
+      machine: { monitors: [{ name: 'scaled', position: { x: 0, y: 0 }, size: { width: 2880, height: 1620 },
+        workArea: { position: { x: 0, y: 0 }, size: { width: 2880, height: 1560 } }, scaleFactor: 1.5 }] }
+    });
+    const steps = [
+      ['as opened', () => {}, { width: 1400, height: 900, ratio: 1.5, narrow: false }],
+      ['resized', () => shell.resize(1800, 1200), { width: 1200, height: 800, ratio: 1.5, narrow: false }],
+      ['moved', () => shell.move(30, 40), { width: 1200, height: 800, ratio: 1.5, narrow: false }],
+      ['maximised', () => shell.maximize(), { width: 1920, height: 1017, ratio: 1.5, narrow: false }],
+      ['restored', () => shell.restore(), { width: 1200, height: 800, ratio: 1.5, narrow: false }],
+      ['on another scale', () => shell.setScale(1, { width: 900, height: 700 }), { width: 900, height: 700, ratio: 1, narrow: true }]
+    ];
+    for (const [name, act, expected] of steps) {
+      await act();
+      const { innerSize, outerPosition, maximized, minimized, scaleFactor } = shell.window();
+      assert.deepEqual({ innerSize, outerPosition, maximized, minimized: minimized ?? false, scaleFactor },
+        await windowAsShellAnswers(shell), `${name}: the harness's window is the shell's`);
+      assert.deepEqual(await viewport(shell), expected, `${name}: the page's viewport`);
+    }
+  });
+
+  test('menus and check marks read as the shell has them, whoever changed them', async () => {
+    const shell = await open();
+    await shell.page.evaluate(async () => {
+      const internals = window.__SHELL_INTERNALS__;
+      const channel = () => '__CHANNEL__:' + internals.transformCallback(() => {});
+      const [rid] = await internals.invoke('plugin:menu|new', { kind: 'Menu', handler: channel(), options: { items: [
+        { text: 'View', items: [{ id: 'wrap', text: 'Wrap', checked: false, handler: channel() }] }] } });
+      await internals.invoke('plugin:menu|set_as_window_menu', { rid });
+      const [[viewRid]] = await internals.invoke('plugin:menu|items', { rid, kind: 'Menu' });
+      window.wrap = (await internals.invoke('plugin:menu|get', { rid: viewRid, kind: 'Submenu', id: 'wrap' }))[0];
+    });
+    const shellSays = () => shell.page.evaluate(() => window.__SHELL_INTERNALS__.invoke('plugin:menu|is_checked', { rid: window.wrap }));
+    const steps = [
+      ['picked', () => shell.activateMenu('wrap')],
+      ['picked again', () => shell.activateMenu('Wrap')],
+      ['set by the page', () => shell.page.evaluate(() => window.__SHELL_INTERNALS__.invoke('plugin:menu|set_checked', { rid: window.wrap, checked: true }))],
+      ['picked after', () => shell.activateMenu('wrap')]
+    ];
+    const seen = [];
+    for (const [name, act] of steps) {
+      await act();
+      await shell.sync();
+      const checked = await shellSays();
+      assert.equal(shell.menuItem('wrap').checked, checked, `${name}: the harness's menu is the shell's`);
+      seen.push(checked);
+    }
+    assert.deepEqual(seen, [true, false, true, false]);
+  });
+
+  test('once the last window is closed, sync says the shell has ended', async () => {
+    const shell = await open();
+    await shell.close();
+    assert.equal(shell.window().destroyed, true);
+    await assert.rejects(shell.sync(), /orlith-headless has ended: the shell exited/);
+    await assert.rejects(shell.resize(10, 10), /orlith-headless has ended/);
+  });
+
+  test('the shell\'s first page is served when the site has none', async () => {
+    const shell = await open({ site: async () => ({ status: 404, contentType: 'text/plain', body: 'not here' }) });
+    assert.equal(await shell.page.title(), 'Orlith');
+    assert.ok(shell.host.lines.some((l) => l.op === 'page_load' && new URL(l.url).pathname === '/login'));
+    assert.deepEqual(shell.consoleOf('error'), []);
+    assert.deepEqual(await shell.invoke('plugin:app|name'), { ok: 'Orlith' });
+    // Any other page of the site is the site's: its 404 stands.
+    await shell.goto('/orders');
+    assert.equal(await shell.page.evaluate(() => document.body.textContent), 'not here');
+  });
 });
