@@ -199,6 +199,7 @@ def case_signing_settings(build_dir: Path):
         (shim / "osslsigncode").write_text(
             "#!/bin/sh\n"
             f'printf "%s\\n" "$@" >> "{arguments_log}"\n'
+            f'env >> "{arguments_log}"\n'
             # No timestamp server is reachable here: one that is asked for fails the signing.
             'for a in "$@"; do [ "$a" = "-ts" ] && { echo "no timestamp server" >&2; exit 1; }; done\n'
             f'exec {shutil.which("osslsigncode")} "$@"\n')
@@ -229,7 +230,8 @@ def case_signing_settings(build_dir: Path):
             for word in expected_words:
                 check(word in words, f"{what}: {word} is not on osslsigncode's command line {words}")
             for text in (result.stdout, result.stderr, "\n".join(words)):
-                check(password not in text, f"{what}: the password was shown or put on a command line")
+                check(password not in text, f"{what}: the password was shown, or put on osslsigncode's command line "
+                                            "or in its environment")
             verified = verify(target, Path(pem))
             check_equal(verified.returncode == 0, signs, f"{what}: the file verifies")
             if not signs:

@@ -116,7 +116,9 @@ def sign_file(path: Path, signer: Signer):
             os.close(write_end)
             write_end = None
         command += ["-in", str(path), "-out", temporary]
-        result = subprocess.run(command, pass_fds=(read_end,) if read_end is not None else (),
+        # The passwords stay out of osslsigncode's environment too: the pipe is its only copy.
+        environment = {name: value for name, value in os.environ.items() if name not in (KEY_PASSWORD, PKCS12_PASSWORD)}
+        result = subprocess.run(command, pass_fds=(read_end,) if read_end is not None else (), env=environment,
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True)
         if result.returncode != 0:
             raise SigningError(f"osslsigncode could not sign {path.name}: {result.stderr.strip() or result.stdout.strip()}")
