@@ -12,7 +12,7 @@
 #include <string>
 
 #include "acl/access_authority.hpp"
-#include "acl/command_route.hpp"
+#include "commands/command_route.hpp"
 
 // The counting allocator pairs malloc with free on purpose; GCC cannot see that the two
 // replaced operators belong together.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "acl/command_route.hpp"
+#include "commands/command_route.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "acl/command_route.hpp"
+#include "commands/command_route.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/menu/accelerator.hpp"
+#include "platform/accelerator.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "acl/command_route.hpp"
+#include "commands/command_route.hpp"
 #include "markdown_reference.hpp"
 #include "source_literals.hpp"
 #include "test_shell.hpp"
