@@ -1,8 +1,8 @@
 #pragma once
 // The page shown in place of a page the web view could not load: what failed in plain words,
-// the address, and a Retry button. A failure of the network is tried again by itself when the
-// system says the network is back, and otherwise after a growing pause; a certificate the
-// engine refused is never tried again by itself and offers no way past it.
+// the address, and a Retry button that loads the address again. A certificate the engine
+// refused offers no way past it.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -21,5 +21,13 @@ std::string load_failed_page(LoadFailure failure, std::string_view url, std::str
 
 // The heading of the page for `failure`, one place for each text.
 std::string_view load_failed_heading(LoadFailure failure);
+
+// Whether the web view tries the address again by itself, after a pause and when the system
+// reports the network back: for a failure of the network, never for a refused certificate.
+bool retried_by_itself(LoadFailure failure);
+
+// The pause before the `attempt`th retry by itself (from 0): 2 seconds, doubled each time up to
+// a minute.
+std::chrono::seconds retry_pause(unsigned attempt);
 
 }  // namespace orlith

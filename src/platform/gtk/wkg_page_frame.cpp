@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string_view>
+#include <utility>
 
 #include "platform/gtk/wkg_new_window.hpp"
 #include "platform/gtk/wkg_permission_prompts.hpp"
@@ -66,17 +67,22 @@ WkgPageFrame::WkgPageFrame(WebKitWebView* view)
   // Keys reach the box only when the page has not taken them (WebKit hands on what the page
   // leaves alone) and the window's menus have not either: the page and the menus come first.
   g_signal_connect(m_box, "key-press-event", G_CALLBACK(on_key), this);
+  // Alt with an arrow key would only scroll the page (which counts as taking the key): going
+  // back and forward come before the page, as in a browser.
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_view_key), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(m_box, "destroy", G_CALLBACK(on_box_destroyed), this);
 }
 
 WkgPageFrame::~WkgPageFrame() {
+  stop_retrying();
   if (m_view) {
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_object_set_data(G_OBJECT(m_view), kFrameKey, nullptr);
@@ -176,7 +182,6 @@ bool WkgPageFrame::browser_key(const GdkEventKey& key) {
   const guint keyval = gdk_keyval_to_lower(key.keyval);
   const bool ctrl = modifiers == GDK_CONTROL_MASK;
   const bool ctrl_shift = modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-  const bool alt = modifiers == GDK_MOD1_MASK;
   const bool none = modifiers == 0;
   const bool shift = modifiers == GDK_SHIFT_MASK;
 
@@ -184,23 +189,38 @@ bool WkgPageFrame::browser_key(const GdkEventKey& key) {
   if ((ctrl && keyval == GDK_KEY_g) || (none && keyval == GDK_KEY_F3)) return find(false), true;
   if ((ctrl_shift && keyval == GDK_KEY_g) || (shift && keyval == GDK_KEY_F3)) return find(true), true;
   if (ctrl && keyval == GDK_KEY_p) return print(), true;
-  if ((ctrl && keyval == GDK_KEY_r) || (none && keyval == GDK_KEY_F5))
-    return webkit_web_view_reload(m_view), true;
-  if ((ctrl_shift && keyval == GDK_KEY_r) || (ctrl && keyval == GDK_KEY_F5))
-    return webkit_web_view_reload_bypass_cache(m_view), true;
-  if (alt && (keyval == GDK_KEY_Left || keyval == GDK_KEY_KP_Left)) {
+  if ((ctrl && keyval == GDK_KEY_r) || (none && keyval == GDK_KEY_F5)) return reload(false), true;
+  if ((ctrl_shift && keyval == GDK_KEY_r) || (ctrl && keyval == GDK_KEY_F5)) return reload(true), true;
+  return false;
+}
+
+bool WkgPageFrame::history_key(const GdkEventKey& key) {
+  const guint modifiers = key.state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers != GDK_MOD1_MASK) return false;
+  if (key.keyval == GDK_KEY_Left || key.keyval == GDK_KEY_KP_Left) {
     if (webkit_web_view_can_go_back(m_view)) webkit_web_view_go_back(m_view);
     return true;
   }
-  if (alt && (keyval == GDK_KEY_Right || keyval == GDK_KEY_KP_Right)) {
+  if (key.keyval == GDK_KEY_Right || key.keyval == GDK_KEY_KP_Right) {
     if (webkit_web_view_can_go_forward(m_view)) webkit_web_view_go_forward(m_view);
     return true;
   }
   return false;
 }
 
+void WkgPageFrame::reload(bool bypass_cache) {
+  // The shell's own page stands in for an address: reloading it is loading that address.
+  if (!m_own_page_for.empty()) return webkit_web_view_load_uri(m_view, m_own_page_for.c_str());
+  if (bypass_cache) webkit_web_view_reload_bypass_cache(m_view);
+  else webkit_web_view_reload(m_view);
+}
+
 gboolean WkgPageFrame::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   return self_of(data)->browser_key(*event);
+}
+
+gboolean WkgPageFrame::on_view_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  return self_of(data)->history_key(*event);
 }
 
 gboolean WkgPageFrame::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -221,21 +241,70 @@ gboolean WkgPageFrame::on_button(GtkWidget*, GdkEventButton* event, gpointer dat
 // The shell's own pages -----------------------------------------------------------------------
 
 void WkgPageFrame::show_own_page(const std::string& page, const char* for_uri) {
-  // Shown in place of `for_uri`, so that reloading (Retry, F5) loads that address again.
+  // Shown at the address it stands in for, so that reloading (F5) loads that address again.
+  m_own_page_loading = true;
+  m_own_page_for = for_uri ? for_uri : "";
   webkit_web_view_load_alternate_html(m_view, page.c_str(), for_uri ? for_uri : "about:blank", nullptr);
+}
+
+void WkgPageFrame::retry_later(const std::string& uri) {
+  if (m_retry_source) g_source_remove(m_retry_source);
+  if (uri != m_retry_uri) m_retry_attempt = 0;
+  m_retry_uri = uri;
+  const auto pause = retry_pause(m_retry_attempt++);
+  m_retry_source = g_timeout_add_seconds(static_cast<guint>(pause.count()), on_retry_due, this);
+  if (!m_network_handler)
+    m_network_handler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
+                                         G_CALLBACK(on_network_changed), this);
+}
+
+void WkgPageFrame::stop_retrying() {
+  if (m_retry_source) g_source_remove(std::exchange(m_retry_source, 0));
+  if (m_network_handler) g_signal_handler_disconnect(g_network_monitor_get_default(), std::exchange(m_network_handler, 0));
+  m_retry_uri.clear();
+  m_retry_attempt = 0;
+}
+
+void WkgPageFrame::retry_now() {
+  if (m_retry_source) g_source_remove(std::exchange(m_retry_source, 0));
+  if (!m_retry_uri.empty()) webkit_web_view_load_uri(m_view, m_retry_uri.c_str());
+}
+
+gboolean WkgPageFrame::on_retry_due(gpointer data) {
+  WkgPageFrame* self = self_of(data);
+  self->m_retry_source = 0;
+  self->retry_now();
+  return G_SOURCE_REMOVE;
+}
+
+void WkgPageFrame::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+  if (available) self_of(data)->retry_now();
+}
+
+void WkgPageFrame::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  WkgPageFrame* self = self_of(data);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // A page of the site's own came: nothing is tried again any more.
+  if (std::exchange(self->m_own_page_loading, false)) return;
+  self->m_own_page_for.clear();
+  self->stop_retrying();
 }
 
 gboolean WkgPageFrame::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                       gpointer data) {
+  WkgPageFrame* self = self_of(data);
   const auto failure = failure_shown(error);
   if (!failure || !uri) return FALSE;
-  self_of(data)->show_own_page(load_failed_page(*failure, uri, error->message), uri);
+  self->show_own_page(load_failed_page(*failure, uri, error->message), uri);
+  if (retried_by_itself(*failure)) self->retry_later(uri);
+  else self->stop_retrying();
   return TRUE;
 }
 
 gboolean WkgPageFrame::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
                                      gpointer data) {
   if (!uri) return FALSE;
+  self_of(data)->stop_retrying();
   self_of(data)->show_own_page(load_failed_page(LoadFailure::Certificate, uri, ""), uri);
   return TRUE;
 }
@@ -255,7 +324,7 @@ void WkgPageFrame::on_process_terminated(WebKitWebView*, WebKitWebProcessTermina
   }
   posix::write_stderr_line(kRendererEnded);
   self->m_reloaded_note = self->m_notices.show(std::string(kRendererReloadedNote), GTK_MESSAGE_WARNING);
-  webkit_web_view_reload(self->m_view);
+  self->reload(false);
 }
 
 gboolean WkgPageFrame::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {

@@ -39,9 +39,16 @@ class WkgPageFrame {
   void find(bool backwards);
   void print();
   bool browser_key(const GdkEventKey& key);
+  bool history_key(const GdkEventKey& key);
+  void reload(bool bypass_cache);
   void show_own_page(const std::string& page, const char* for_uri);
+  // Loads `uri` again by itself after a pause, and at once when the network comes back.
+  void retry_later(const std::string& uri);
+  void stop_retrying();
+  void retry_now();
 
   static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_view_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self);
@@ -56,6 +63,9 @@ class WkgPageFrame {
   static void on_counted(WebKitFindController*, guint count, gpointer self);
   static void on_not_found(WebKitFindController*, gpointer self);
   static void on_box_destroyed(GtkWidget*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
+  static gboolean on_retry_due(gpointer self);
 
   WebKitWebView* m_view;
   GtkWidget* m_box = nullptr;
@@ -66,6 +76,15 @@ class WkgPageFrame {
   PageNotices m_notices;
   RendererRestarts m_restarts;
   std::shared_ptr<PageNotice> m_reloaded_note;
+  // The address the shell's own page stands in for, while it is tried again by itself.
+  std::string m_retry_uri;
+  unsigned m_retry_attempt = 0;
+  guint m_retry_source = 0;
+  gulong m_network_handler = 0;
+  // The next document to commit is the shell's own page, not the address it stands in for.
+  bool m_own_page_loading = false;
+  // While the shell's own page shows: the address it stands in for, which reloading loads.
+  std::string m_own_page_for;
 };
 
 }  // namespace orlith::gtk
