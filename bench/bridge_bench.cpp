@@ -45,7 +45,7 @@ struct BenchShell {
     auto read = read_ipc_request(http);
     HttpResponse response;
     app->handle_invoke(*window, std::get<InvokeRequest>(std::move(read)),
-                       [&response](InvokeAnswer answer) { response = ipc_answer_response(answer); });
+                       [&response](InvokeAnswer answer) { response = ipc_answer_response(std::move(answer)); });
     return response;
   }
 

@@ -12,6 +12,7 @@
 
 #include "base/byte_words.hpp"
 #include "base/hex_digit.hpp"
+#include "base/json_members.hpp"
 #include "base/unicode.hpp"
 
 namespace orlith {
@@ -129,8 +130,7 @@ class QuickReader {
       if (!take(':')) return false;
       skip_space();
       // The object type's own emplace looks the key up again; it is known to be new.
-      members.emplace_back(std::move(key), Json());
-      if (!read_value(members.back().second, depth)) return false;
+      if (!read_value(append_new_member(members, std::move(key), Json()), depth)) return false;
       skip_space();
       if (take('}')) return true;
       if (!take(',')) return false;

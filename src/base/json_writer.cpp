@@ -14,7 +14,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Strings at least this long make room for themselves first: one allocation for a long text.
+// Strings at least this long make room for themselves first: one allocation for a long text,
+// with an eighth more for escapes (a Windows path escapes one byte in fifteen or so), so that
+// the text is not copied into a buffer twice as large halfway through.
 constexpr std::size_t kReserveFrom = 256;
 
 class JsonTextWriter {
@@ -101,7 +103,7 @@ class JsonTextWriter {
   // replacement rules then apply).
   bool string(std::string_view text) {
     const std::size_t mark = m_out.size();
-    if (text.size() >= kReserveFrom) m_out.reserve(mark + text.size() + 2);
+    if (text.size() >= kReserveFrom) m_out.reserve(mark + text.size() + text.size() / 8 + 2);
     m_out += '"';
     const char* at = text.data();
     const char* const end = at + text.size();

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/json_members.hpp"
 #include "base/json_quick_reader.hpp"
 
 namespace orlith {
@@ -174,10 +175,10 @@ class ValueBuilder {
       member = std::move(value);
       return &member;
     }
-    members.emplace_back(parent.key, std::move(value));
+    Json& member = append_new_member(members, parent.key, std::move(value));
     if (parent.index) parent.index->emplace(std::move(parent.key), members.size() - 1);
     else if (members.size() > kIndexFrom) build_index(parent, members);
-    return &members.back().second;
+    return &member;
   }
 
   std::optional<std::size_t> find(const Open& parent, const Json::object_t& members) const {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/json_members.hpp"
 #include "base/json_quick_reader.hpp"
 #include "base/json_writer.hpp"
 #include "bridge/page_json.hpp"
@@ -55,6 +56,25 @@ TEST(JsonWriter, WritesBytesAsTheListOfTheirNumbers) {
   }
   EXPECT_EQ(byte_list_json(bytes), numbers.dump());
   EXPECT_EQ(byte_list_json(""), "[]");
+}
+
+// An object that grows keeps its members' values where they are: a large string read early is
+// moved, not copied, each time the object makes room for more members.
+TEST(JsonMembers, GrowingAnObjectMovesTheValuesItHolds) {
+  Json object = Json::object();
+  auto& members = object.get_ref<Json::object_t&>();
+  const std::string large(4096, 'p');
+  const char* const held = append_new_member(members, "first", Json(large)).get_ref<const std::string&>().data();
+  for (int i = 0; i < 100; ++i) append_new_member(members, "k" + std::to_string(i), Json(i));
+  ASSERT_EQ(members.size(), 101u);
+  EXPECT_EQ(members.front().second.get_ref<const std::string&>().data(), held);
+  EXPECT_EQ(members.front().second, large);
+  EXPECT_EQ(members.front().first, "first");
+  int expected = 0;
+  for (auto member = members.begin() + 1; member != members.end(); ++member, ++expected) {
+    EXPECT_EQ(member->first, "k" + std::to_string(expected));
+    EXPECT_EQ(member->second, expected);
+  }
 }
 
 // Where the quick reader gives up, the text is read by the library, so what matters is that it
