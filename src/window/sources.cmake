@@ -11,4 +11,5 @@ target_sources(orlith_core PRIVATE
   window/window_attributes.cpp
   window/window_manager.cpp
   window/window_page_scripts.cpp
+  window/unknown_webview.cpp
 )
