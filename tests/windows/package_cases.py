@@ -33,13 +33,14 @@ from wine import Failure, VirtualDisplay, Wine, check, check_equal
 PACKAGING = ROOT / "tools" / "packaging"
 sys.path.insert(0, str(PACKAGING))
 import authenticode  # noqa: E402
+import windows_packages  # noqa: E402
 
 PACKAGER = PACKAGING / "windows_packages.py"
 ICON = ROOT / "resources" / "icons" / "icon.ico"
 TEST_SUBJECT = "Orlith test certificate"
 PAYLOAD_FILES = ["WebView2Loader.LICENSE.txt", "WebView2Loader.NOTICE.txt", "WebView2Loader.dll", "orlith.exe"]
-# The package's stable identity (installer/orlith.wxs): every version has a product code of its own.
-UPGRADE_CODE = "{C2B94031-EC73-49FE-8B82-6E45DC938D1A}"
+# The package's stable identity: every version has a product code of its own.
+UPGRADE_CODE = "{" + str(windows_packages.UPGRADE_CODE).upper() + "}"
 MACHINE_UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 # msiexec's "fatal error during installation"; a Linux exit status keeps its low byte only.
 ERROR_INSTALL_FAILURE = 1603
@@ -302,6 +303,8 @@ def case_msi(build_dir: Path):
         check_equal(msi_products(runner), {}, "no Orlith product before the case")
         newer_msi = scratch / f"orlith-{newer}.msi"
         package("msi", "--version", newer, "--payload", payload, "--output", newer_msi)
+        rebuilt_msi = scratch / f"orlith-{version}-rebuilt.msi"
+        package("msi", "--version", version, "--payload", payload, "--output", rebuilt_msi)
 
         log = scratch / "install.log"
         check_equal(msiexec(runner, "/i", built_msi, log=log), 0, "msiexec /i's exit status")
@@ -341,6 +344,12 @@ def case_msi(build_dir: Path):
         icon = (registry_values(runner, rf"HKLM\Software\Classes\Installer\Products\{packed}") or {}).get("ProductIcon")
         check(icon is not None, f"the product's icon is not published: {packed}")
         check(windows_path(runner, icon[1]).read_bytes() == ICON.read_bytes(), "the published icon is the product's")
+
+        # The same version built again is the same product, never a second entry (Windows
+        # refuses it as installed already; Wine's msiexec reinstalls it).
+        check_equal(product_code(rebuilt_msi), code, "the product code of the same version rebuilt")
+        msiexec(runner, "/i", rebuilt_msi)
+        check_equal(sorted(msi_products(runner)), [code], "the products after installing the same version again")
 
         # Each user's profile (their sign-in) is their data: no upgrade or removal touches it.
         profiles = [user / "AppData/Local/com.orlith.cloud" for user in runner.prefix.glob("drive_c/users/*")

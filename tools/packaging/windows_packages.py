@@ -21,6 +21,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import uuid
 from pathlib import Path
 
 import authenticode
@@ -34,6 +35,16 @@ PROGRAM = "orlith.exe"
 # Beside the program as the build copies them; the loader maker's licence and notices ship with
 # the DLL.
 LOADER_FILES = ("WebView2Loader.dll", "WebView2Loader.LICENSE.txt", "WebView2Loader.NOTICE.txt")
+# The Windows Installer package's identity for good: every version of it carries this upgrade
+# code, by which a newer package finds and replaces an older one (and IT's tools find it).
+UPGRADE_CODE = uuid.UUID("C2B94031-EC73-49FE-8B82-6E45DC938D1A")
+
+
+def product_code(version: str) -> uuid.UUID:
+    """The product code of one version: derived, so that the same version built twice is the
+    same product (Windows Installer refuses it as installed already) and another version is
+    another product (which a major upgrade replaces)."""
+    return uuid.uuid5(UPGRADE_CODE, version)
 
 
 def signer(options) -> authenticode.Signer | None:
@@ -99,7 +110,9 @@ def make_msi(options):
     def relative(path: Path) -> str:
         return os.path.relpath(path.resolve(), Path.cwd())
 
-    subprocess.run([options.wixl, "--arch", "x64", "-D", f"Version={options.version}",
+    quad(options.version)  # three numbers, as Windows Installer compares versions
+    codes = [f"UpgradeCode={str(UPGRADE_CODE).upper()}", f"ProductCode={str(product_code(options.version)).upper()}"]
+    subprocess.run([options.wixl, "--arch", "x64", "-D", f"Version={options.version}", "-D", codes[0], "-D", codes[1],
                     "-D", f"Payload={relative(options.payload)}", "-D", f"Icon={relative(ICON)}",
                     "-o", str(partial), str(MSI_SOURCE)], check=True, stdin=subprocess.DEVNULL)
     try:
