@@ -299,4 +299,40 @@ def case_browser_keys(bench: Bench):
     close_and_expect_exit(shell)
 
 
+# Where the prompt's Allow button sits, from the right edge of the window, on the test desktop's
+# theme and font (the buttons are Allow, Block and the close button, in that order).
+ALLOW_FROM_RIGHT = 189
+
+
+@on_desktop
+def case_permission_prompt(bench: Bench):
+    """A site that asks for notifications is asked about in a prompt above the page, and waits
+    for the answer; Allow grants it, and the answer holds for the rest of the run: the page
+    loaded again is answered at once, with no prompt."""
+    shell, ready = start_on_page(bench, "/e2e/permission.html")
+    check_equal(ready["permission"], "default", "the permission at first")
+    click_in_page(shell, ready["button"])
+    shown = bench.site.wait_report(lambda r: r.get("event") == "resize" and r["height"] < ready["height"],
+                                   what="a prompt taking room above the page")
+    check(not any(r.get("event") == "answered" for r in bench.site._reports),
+          f"the request was answered before the user was asked: {bench.site._reports}")
+    info = shell.info()
+    bar = ready["height"] - shown["height"]
+    shell.probe("click", info["x"] + info["width"] - ALLOW_FROM_RIGHT, info["y"] + bar // 2)
+    answered = bench.site.wait_report(lambda r: r.get("event") == "answered", what="the answer")
+    check_equal((answered["answer"], answered["permission"]), ("granted", "granted"), "the answer after Allow")
+    bench.site.wait_report(lambda r: r.get("event") == "resize" and r["height"] == ready["height"],
+                           what="the prompt going")
+
+    bench.site.clear_reports()
+    # The keyboard is back in the page once the prompt is answered.
+    shell.probe("key", "F5")
+    again = bench.site.wait_report(lambda r: r.get("event") == "ready", what="the page loaded again")
+    click_in_page(shell, again["button"])
+    answered = bench.site.wait_report(lambda r: r.get("event") == "answered", what="the answer the second time")
+    check_equal(answered["answer"], "granted", "the answer the second time")
+    check(not any(r.get("event") == "resize" for r in bench.site._reports), "the user was asked a second time")
+    close_and_expect_exit(shell)
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

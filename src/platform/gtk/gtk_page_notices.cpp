@@ -24,6 +24,8 @@ std::shared_ptr<PageNotice> PageNotices::show(const std::string& text, GtkMessag
   gtk_box_pack_start(GTK_BOX(column), notice->m_progress, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(content), column, TRUE, TRUE, 0);
   notice->m_buttons = gtk_info_bar_get_action_area(GTK_INFO_BAR(bar));
+  notice->m_return_focus = m_page;
+  g_object_add_weak_pointer(G_OBJECT(m_page), reinterpret_cast<gpointer*>(&notice->m_return_focus));
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), kind);
   // The bar keeps the notice alive as long as it is on screen.
   g_object_set_data_full(G_OBJECT(bar), kNoticeKey, new std::shared_ptr<PageNotice>(notice),
@@ -88,14 +90,24 @@ void PageNotice::on_response(GtkInfoBar* bar, gint response, gpointer data) {
     NoticeAction action = self->m_actions[static_cast<std::size_t>(response)];
     if (action.closes) self->m_dismissed = nullptr;
     if (action.run) action.run();
-    if (action.closes && self->m_bar) gtk_widget_destroy(self->m_bar);
+    if (action.closes) self->close_and_give_back_focus();
     return;
   }
-  if (response == GTK_RESPONSE_CLOSE && self->m_bar) gtk_widget_destroy(self->m_bar);
+  if (response == GTK_RESPONSE_CLOSE) self->close_and_give_back_focus();
+}
+
+void PageNotice::close_and_give_back_focus() {
+  if (!m_bar) return;
+  GtkWidget* page = m_return_focus;
+  gtk_widget_destroy(m_bar);
+  if (page) gtk_widget_grab_focus(page);
 }
 
 void PageNotice::on_bar_destroyed(GtkWidget*, gpointer data) {
   auto* self = static_cast<PageNotice*>(data);
+  if (self->m_return_focus)
+    g_object_remove_weak_pointer(G_OBJECT(self->m_return_focus), reinterpret_cast<gpointer*>(&self->m_return_focus));
+  self->m_return_focus = nullptr;
   self->m_bar = self->m_label = self->m_progress = self->m_buttons = nullptr;
   if (auto dismissed = std::exchange(self->m_dismissed, nullptr)) dismissed();
 }

@@ -38,19 +38,23 @@ class PageNotice {
   friend class PageNotices;
   static void on_response(GtkInfoBar*, gint response, gpointer self);
   static void on_bar_destroyed(GtkWidget*, gpointer self);
+  void close_and_give_back_focus();
 
   GtkWidget* m_bar = nullptr;
   GtkWidget* m_label = nullptr;
   GtkWidget* m_progress = nullptr;
   GtkWidget* m_buttons = nullptr;
+  // Where the keyboard goes back to once the user answered (the page); null once it is gone.
+  GtkWidget* m_return_focus = nullptr;
   std::vector<NoticeAction> m_actions;
   std::function<void()> m_dismissed;
 };
 
-// The notices of one page, stacked in `area` (a vertical box) newest last.
+// The notices of one page, stacked in `area` (a vertical box) newest last. The keyboard goes
+// back to `page` when the user answers one.
 class PageNotices {
  public:
-  explicit PageNotices(GtkWidget* area) : m_area(area) {}
+  PageNotices(GtkWidget* area, GtkWidget* page) : m_area(area), m_page(page) {}
   std::shared_ptr<PageNotice> show(const std::string& text, GtkMessageType kind,
                                    std::vector<NoticeAction> actions = {}, bool closable = true);
   // The notices' texts, newest last: what the page shows above it.
@@ -58,6 +62,7 @@ class PageNotices {
 
  private:
   GtkWidget* m_area;
+  GtkWidget* m_page;
 };
 
 }  // namespace orlith::gtk

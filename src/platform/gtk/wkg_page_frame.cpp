@@ -55,7 +55,7 @@ WkgPageFrame::WkgPageFrame(WebKitWebView* view)
     : m_view(view),
       m_box(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
       m_notice_area(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
-      m_notices(m_notice_area) {
+      m_notices(m_notice_area, GTK_WIDGET(view)) {
   build_find_bar();
   gtk_box_pack_start(GTK_BOX(m_box), m_find_bar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(m_box), m_notice_area, FALSE, FALSE, 0);
