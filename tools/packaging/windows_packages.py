@@ -2,8 +2,8 @@
 """Makes the Windows packages from a built orlith.exe: the per-user NSIS installer and the
 per-machine Windows Installer package that IT departments deploy.
 
-    windows_packages.py payload NSS --program src/orlith.exe --output installer/nsis-payload --sign ...
-    windows_packages.py nsis --version 1.0.0 --payload installer/nsis-payload --output setup.exe --sign ...
+    windows_packages.py payload NSS --program src/orlith.exe --output installer/nss-payload --sign ...
+    windows_packages.py nsis --version 1.0.0 --payload installer/nss-payload --output setup.exe --sign ...
     windows_packages.py msi --version 1.0.0 --payload installer/msi-payload --output orlith.msi --sign ...
 
 A payload is the folder a package ships: orlith.exe with its bundle-type marker set to the
@@ -54,13 +54,14 @@ def signer(options) -> authenticode.Signer | None:
 
 
 def make_payload(options):
+    chosen = signer(options)  # settings given by halves fail before anything is written
     program = options.program.read_bytes()
     options.output.mkdir(parents=True, exist_ok=True)
     target = options.output / PROGRAM
     write_atomically(target, patched(program, options.kind), options.program.stat().st_mode & 0o777)
     for name in LOADER_FILES:
         shutil.copyfile(options.program.parent / name, options.output / name)
-    if (chosen := signer(options)) is not None:
+    if chosen is not None:
         authenticode.sign_file(target, chosen)
 
 
