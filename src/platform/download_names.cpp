@@ -51,10 +51,10 @@ std::string safe_download_name(std::string_view suggested) {
   if (name.empty()) return std::string(kFallbackDownloadName);
   if (name.size() <= kDownloadNameLimit) return std::string(name);
 
-  // Too long: keep a short extension whole and shorten the rest.
-  const std::size_t ext_at = extension_start(name);
-  std::string_view extension = name.substr(ext_at);
-  if (extension.size() > kDownloadNameLimit / 4) extension = {};
+  // Too long: keep a short extension whole and shorten the rest; a long one is just more name.
+  std::size_t ext_at = extension_start(name);
+  if (name.size() - ext_at > kDownloadNameLimit / 4) ext_at = name.size();
+  const std::string_view extension = name.substr(ext_at);
   std::string shortened(utf8_prefix(name.substr(0, ext_at), kDownloadNameLimit - extension.size()));
   while (!shortened.empty() && is_trimmed(shortened.back())) shortened.pop_back();
   if (shortened.empty()) return std::string(kFallbackDownloadName);
