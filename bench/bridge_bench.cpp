@@ -148,13 +148,18 @@ void BM_PathOverMessages(benchmark::State& state) {
 }
 BENCHMARK(BM_PathOverMessages)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// A side x side image of varied pixels made by the page; the answer's body is its rid.
+HttpResponse new_image(BenchShell& shell, int side) {
+  Json rgba = Json::array();
+  for (int i = 0; i < side * side * 4; ++i) rgba.push_back((i * 31 + (i >> 9)) & 255);
+  return shell.call(
+      shell.request("plugin%3Aimage%7Cnew", Json{{"rgba", rgba}, {"width", side}, {"height", side}}.dump()));
+}
+
 // A 256 x 256 image's bytes over messages: 0.9 MiB of JSON text handed to the page's JSON parser.
 void BM_ImageBytesOverMessages(benchmark::State& state) {
   BenchShell shell;
-  Json rgba = Json::array();
-  for (int i = 0; i < 256 * 256 * 4; ++i) rgba.push_back((i * 31 + (i >> 9)) & 255);
-  const HttpResponse made = shell.call(
-      shell.request("plugin%3Aimage%7Cnew", Json{{"rgba", rgba}, {"width", 256}, {"height", 256}}.dump()));
+  const HttpResponse made = new_image(shell, 256);
   const std::string message = Json{{"cmd", "plugin:image|rgba"},
                                    {"callback", 1234567890},
                                    {"error", 1234567891},
@@ -171,10 +176,7 @@ BENCHMARK(BM_ImageBytesOverMessages)->Unit(benchmark::kMillisecond);
 // held).
 void BM_ParkedImageAnswers(benchmark::State& state) {
   BenchShell shell;
-  Json rgba = Json::array();
-  for (int i = 0; i < 512 * 512 * 4; ++i) rgba.push_back((i * 31 + (i >> 9)) & 255);
-  const HttpResponse made = shell.call(
-      shell.request("plugin%3Aimage%7Cnew", Json{{"rgba", rgba}, {"width", 512}, {"height", 512}}.dump()));
+  const HttpResponse made = new_image(shell, 512);
   const auto request = read_ipc_request(shell.request("plugin%3Aimage%7Crgba", "{\"rid\":" + made.body + "}"));
   const InvokeRequest call = std::get<InvokeRequest>(request);
   constexpr int kAnswers = 64;
