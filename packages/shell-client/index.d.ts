@@ -8,6 +8,7 @@ export { BridgeMissingError, ShellError, available, invoke } from './invoke.js';
 export { Channel } from './channel.js';
 export { SHELL_VERSION, checkShellVersion } from './shell-version.js';
 export type { ShellVersionCheck } from './shell-version.js';
+export type { Unlisten } from './event.js';
 export type * from './types.js';
 export type {
   CallbackId, CallMessage, EventPluginInternals, InvokeOptions, PathConstants, ShellInternals,
