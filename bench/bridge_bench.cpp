@@ -2,6 +2,8 @@
 // delivered to many listeners.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -171,9 +173,14 @@ void BM_ImageBytesOverMessages(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageBytesOverMessages)->Unit(benchmark::kMillisecond);
 
-// Image answers parked for the page to fetch, as the message transport parks them: resident
-// memory gained against what the channel-data bound counts (1.0 when the bound counts what is
-// held).
+// Heap bytes in use (small blocks and mapped large ones).
+double heap_in_use_mib() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
+}
+
+// Image answers parked for the page to fetch, as the message transport parks them: heap memory
+// they hold against what the channel-data bound counts (1.0 when the bound counts what is held).
 void BM_ParkedImageAnswers(benchmark::State& state) {
   BenchShell shell;
   const HttpResponse made = new_image(shell, 512);
@@ -183,16 +190,16 @@ void BM_ParkedImageAnswers(benchmark::State& state) {
   double ratio = 0;
   for (auto _ : state) {
     ChannelDataQueue queue;
-    const double before = resident().now_mib;
+    const double before = heap_in_use_mib();
     for (int i = 0; i < kAnswers; ++i) {
       shell.app->handle_invoke(*shell.window, call, [&](InvokeAnswer answer) {
         benchmark::DoNotOptimize(message_answer_script(std::move(answer), 1, 2, true, queue, shell.window->page()));
       });
     }
-    const double gained = resident().now_mib - before;
+    const double gained = heap_in_use_mib() - before;
     ratio = gained / (static_cast<double>(queue.parked_bytes(shell.window->webview_label())) / (1 << 20));
     state.counters["counted_mib"] = static_cast<double>(queue.parked_bytes(shell.window->webview_label())) / (1 << 20);
-    state.counters["resident_gained_mib"] = gained;
+    state.counters["held_mib"] = gained;
   }
   state.counters["held_per_counted"] = ratio;
 }
