@@ -11,7 +11,7 @@ export interface MockCall {
 }
 
 /** An answer: a value, or a function of the call's arguments; throwing a string or a ShellRejection rejects the call with that text. */
-export type MockAnswer = unknown | ((args: any, call: MockCall) => unknown);
+export type MockAnswer = unknown;
 
 export declare class MockShell {
   constructor(options?: MockOptions);
@@ -27,7 +27,8 @@ export declare class MockShell {
   install(): this;
   uninstall(): void;
   /** What a granted command answers from now on. Throws for a key the shell does not grant or never answers. */
-  answer(cmd: string, answer: MockAnswer): this;
+  answer(cmd: string, handler: (args: any, call: MockCall) => unknown): this;
+  answer(cmd: string, value: unknown): this;
   /** Makes a granted command reject with `text`. */
   reject(cmd: string, text: string): this;
   callsOf(cmd: string): MockCall[];

@@ -11,8 +11,8 @@ export async function checkShellVersion({ warn = (text) => console.warn(text) } 
   const shell = await invoke('plugin:app|shell_version');
   const matches = shell === SHELL_VERSION;
   if (!matches) {
-    warn(`@orlith/shell-client ${SHELL_VERSION} was made for shell ${SHELL_VERSION}, ` +
-      `but this page runs in shell ${shell}`);
+    warn(`@orlith/shell-client was made for shell ${SHELL_VERSION}, but this page runs in shell ` +
+      `${shell}: its commands may answer otherwise than the client declares`);
   }
   return { client: SHELL_VERSION, shell, matches };
 }

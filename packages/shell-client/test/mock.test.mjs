@@ -2,7 +2,7 @@
 // That its refusals are the shell's is checked against the shell (tests/js/mock_conformance).
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, test } from 'node:test';
-import { ShellError, event, menu, window as shellWindow } from '../index.js';
+import { SHELL_VERSION, ShellError, checkShellVersion, event, menu, window as shellWindow } from '../index.js';
 import { installMock } from '../mock.js';
 
 describe('the mock bridge', () => {
@@ -72,6 +72,18 @@ describe('the mock bridge', () => {
     await event.unlisten('shell://close-requested', id);
     assert.equal(shell.requestClose(), true);
     assert.deepEqual(picked.slice(2), ['close']);
+  });
+
+  test('the client says when the shell is not the one it was made for', async () => {
+    const cases = [[SHELL_VERSION, true, 0], ['9.9.9', false, 1]];
+    for (const [shellVersion, matches, warnings] of cases) {
+      const warned = [];
+      shell.answer('plugin:app|shell_version', shellVersion);
+      assert.deepEqual(await checkShellVersion({ warn: (text) => warned.push(text) }),
+        { client: SHELL_VERSION, shell: shellVersion, matches });
+      assert.equal(warned.length, warnings);
+      if (warnings) assert.match(warned[0], new RegExp(`made for shell ${SHELL_VERSION}, but this page runs in shell 9\\.9\\.9`));
+    }
   });
 
   test('uninstall restores the page without a bridge', async () => {

@@ -44,6 +44,7 @@ export async function inferred(): Promise<void> {
 
   const mock: MockShell = installMock();
   mock.answer('plugin:window|inner_size', { width: 1, height: 1 });
+  mock.answer('plugin:path|join', ({ paths }) => paths.join('\\'));
   expectType<number[]>(mock.emit('shell://resize', { width: 1, height: 2 }));
   mock.uninstall();
 
