@@ -17,7 +17,7 @@ const FAMILIES: [family: string, shows: Record<string, unknown>][] = [
 
 for (const [family, shows] of FAMILIES) {
   test.describe(`the ${family} family`, () => {
-    test.use({ shellOptions: options({ start: `/families/${family}` }) });
+    test.use({ shellOptions: options({ start: `/family?name=${family}` }) });
     test('shows what the shell answers', async ({ page }) => {
       await expect(page.locator('#out')).toHaveText(JSON.stringify(shows));
     });
@@ -25,7 +25,7 @@ for (const [family, shows] of FAMILIES) {
 }
 
 test.describe('the shell as the family pages leave it', () => {
-  test.use({ shellOptions: options({ start: '/families/menu' }) });
+  test.use({ shellOptions: options({ start: '/family?name=menu' }) });
   test('the menu bar and the context menu', async ({ shell, page }) => {
     await expect(page.locator('#out')).not.toBeEmpty();
     await shell.sync();
@@ -35,7 +35,7 @@ test.describe('the shell as the family pages leave it', () => {
 });
 
 test.describe('events', () => {
-  test.use({ shellOptions: options({ start: '/families/event' }) });
+  test.use({ shellOptions: options({ start: '/family?name=event' }) });
   test('each listener hears what reaches its target, once hears one', async ({ page }) => {
     await expect(page.locator('#heard')).toHaveText(JSON.stringify(
       ['any: first', 'any: second', 'any: to the web view', 'once: first']));
