@@ -126,6 +126,14 @@ describe('page harness', () => {
       ['moved', () => shell.move(30, 40), { width: 1200, height: 800, ratio: 1.5, narrow: false }],
       ['maximised', () => shell.maximize(), { width: 1920, height: 1017, ratio: 1.5, narrow: false }],
       ['restored', () => shell.restore(), { width: 1200, height: 800, ratio: 1.5, narrow: false }],
+      ['maximised by the page', async () => {
+        await shell.invoke('plugin:window|internal_toggle_maximize');
+        await shell.sync();
+      }, { width: 1920, height: 1017, ratio: 1.5, narrow: false }],
+      ['restored by the page', async () => {
+        await shell.invoke('plugin:window|internal_toggle_maximize');
+        await shell.sync();
+      }, { width: 1200, height: 800, ratio: 1.5, narrow: false }],
       ['on another scale', () => shell.setScale(1, { width: 900, height: 700 }), { width: 900, height: 700, ratio: 1, narrow: true }]
     ];
     for (const [name, act, expected] of steps) {

@@ -142,7 +142,6 @@ export class ShellSession {
   async windowEvent(event, fields = {}, label = this.webview.window) {
     await this.host.request({ op: 'window', label, event, ...fields });
     if (event === 'focus' || event === 'blur') this.#focusChanges.push({ label, focused: event === 'focus' });
-    if (label === this.webview.window) await this.#followWindow();
     await this.sync();
   }
 
@@ -374,6 +373,12 @@ export class ShellSession {
     page.on('pageerror', (error) => this.pageErrors.push(error.message));
     host.onLine((line) => {
       if (line.op === 'eval' && line.webview === webview.label) this.#evaluate(line.script);
+      // However the window changed (a window event, a command of the page), the viewport
+      // follows, in order with the scripts the shell sends.
+      if ((line.op === 'window_state' || line.op === 'window_reported') && line.label === webview.window) {
+        this.#evaluations = this.#evaluations.then(() => this.#followWindow())
+          .catch((error) => this.pageErrors.push('viewport: ' + error.message));
+      }
     });
     await page.exposeBinding('__orlithWebMessage', ({ frame }, text) => this.#posted(text, frame.url()));
     await page.addInitScript(IPC_OBJECT);
