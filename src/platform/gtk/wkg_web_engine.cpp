@@ -6,7 +6,6 @@
 #include "platform/page_ipc_object.hpp"
 #include "platform/gtk/wkg_downloads.hpp"
 #include "platform/gtk/wkg_webview.hpp"
-#include "window/unknown_webview.hpp"
 
 namespace orlith::gtk {
 namespace {
@@ -110,6 +109,7 @@ Result<std::unique_ptr<WebView>> WkgWebEngine::create_webview(NativeWindow& wind
   auto profile = profile_for(attributes.data_directory);
   if (!profile) return std::unexpected(profile.error());
   register_schemes(**profile, attributes.schemes);
+  (*profile)->unknown_view_answer = attributes.unknown_view_answer;
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   add_script(manager, page_ipc_object_script(kTakeMessageHandler), false);
@@ -137,7 +137,13 @@ void WkgWebEngine::on_scheme_request(WebKitURISchemeRequest* request, gpointer d
   auto it = self->m_views.find(webkit_uri_scheme_request_get_web_view(request));
   if (it == self->m_views.end()) {
     // A window a page opened, or a view on its way out: none of the shell's.
-    WkgSchemeResponder(request, {}).respond(unknown_webview_response());
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    for (auto& [folder, profile] : self->m_profiles)
+      if (view && profile.context.get() == webkit_web_view_get_context(view) && profile.unknown_view_answer)
+        return WkgSchemeResponder(request, {}).respond(*profile.unknown_view_answer);
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such web view");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
     return;
   }
   it->second->handle_scheme_request(request);

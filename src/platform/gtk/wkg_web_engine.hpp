@@ -36,6 +36,8 @@ class WkgWebEngine final : public WebEngine {
   struct Profile {
     GObjectRef<WebKitWebContext> context;
     std::set<std::string> schemes;
+    // For requests from the profile's web views that are none of the shell's.
+    std::optional<HttpResponse> unknown_view_answer;
   };
   Result<Profile*> profile_for(const std::string& data_directory);
   void register_schemes(Profile& profile, const std::vector<std::string>& schemes);

@@ -2,10 +2,10 @@
 
 #include <ole2.h>
 
-#include <deque>
 #include <optional>
 
 #include "platform/page_ipc_object.hpp"
+#include "platform/renderer_restarts.hpp"
 #include "platform/win32/com_handler.hpp"
 #include "platform/win32/task_memory_text.hpp"
 #include "platform/win32/wide_text.hpp"
@@ -20,15 +20,8 @@ namespace {
 constexpr std::string_view kTakeWebViewPort =
     "(() => { const port = window.chrome && window.chrome.webview; return port ? port.postMessage.bind(port) : null; })()";
 
-constexpr std::string_view kRendererExited = "the web content process ended; reloading the page";
-constexpr std::string_view kRendererKeepsExiting =
-    "the web content process keeps ending; the page is not loaded again";
 constexpr std::string_view kBrowserExited = "the web engine's browser process ended; starting it again";
 constexpr std::string_view kBrowserGone = "the web engine's browser process ended; the page cannot be shown any more";
-constexpr wchar_t kStoppedPage[] =
-    L"<!doctype html><meta charset=\"utf-8\"><title>Orlith</title>"
-    L"<p style=\"font:16px sans-serif;margin:2em\">This page stopped working and was not loaded again. "
-    L"Close the window and open Orlith again.</p>";
 
 // The runtime installs a document script in every frame; one meant for the main frame only
 // runs its body there alone. The bridge's scripts declare nothing at their top level, so the
@@ -84,7 +77,7 @@ struct Wv2WebView::State : std::enable_shared_from_this<State> {
   // What the web view was made with, to make it again the same way.
   WebViewAttributes attributes;
   int browser_restarts = 0;
-  std::deque<ULONGLONG> renderer_exits;  // when, within the last minute
+  RendererRestarts renderer_restarts;
   std::string last_url;
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
@@ -212,15 +205,13 @@ void Wv2WebView::State::restart_browser() {
 }
 
 void Wv2WebView::State::reload_renderer() {
-  const ULONGLONG now = GetTickCount64();
-  while (!renderer_exits.empty() && now - renderer_exits.front() > 60'000) renderer_exits.pop_front();
-  renderer_exits.push_back(now);
-  if (renderer_exits.size() > kRendererReloadsPerMinute) {
-    write_standard_error_line(kRendererKeepsExiting);
-    report_failure(webview->NavigateToString(kStoppedPage), "the page could not say that it stopped");
+  if (!renderer_restarts.may_reload(RendererRestarts::Clock::now())) {
+    write_standard_error_line(kRendererKeepsEnding);
+    const std::wstring stopped = to_wide(renderer_stopped_page(current_url()));
+    report_failure(webview->NavigateToString(stopped.c_str()), "the page could not say that it stopped");
     return;
   }
-  write_standard_error_line(kRendererExited);
+  write_standard_error_line(kRendererEnded);
   report_failure(webview->Reload(), "the page could not be reloaded");
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/renderer_restarts.hpp"
 #include "platform/web_engine.hpp"
 #include "platform/win32/com_ptr.hpp"
 #include "platform/win32/win32_event_loop.hpp"
@@ -43,10 +44,10 @@ class Wv2WebView final : public WebView {
                                                     std::function<void()> on_closed);
 
   // A browser process that ends is replaced this many times in a web view's life; a renderer
-  // that ends is reloaded, but not more often than this in a minute (one that dies on every
-  // load would otherwise loop for ever, each time losing what the user typed).
+  // that ends is reloaded, but not more often than this in a minute (the rule of every build's
+  // web views, platform/renderer_restarts.hpp).
   static constexpr int kBrowserRestarts = 3;
-  static constexpr std::size_t kRendererReloadsPerMinute = 3;
+  static constexpr std::size_t kRendererReloadsPerMinute = RendererRestarts::kPerMinute;
   // Closes the controller, which ends the page.
   ~Wv2WebView() override;
   Wv2WebView(const Wv2WebView&) = delete;
