@@ -62,7 +62,8 @@ export interface ShellEvent<T> {
 }
 
 export interface DragPosition {
-  position: CursorPosition;
+  /** Whole physical pixels of the window's client area. */
+  position: Position;
 }
 
 export interface DragWithPaths extends DragPosition {
