@@ -174,6 +174,20 @@ describe('page harness', () => {
     assert.deepEqual(seen, [true, false, true, false]);
   });
 
+  test('files dragged reach the page at whole physical pixels; fractions are refused as no system reports them', async () => {
+    const shell = await open();
+    await shell.page.evaluate(() => {
+      const internals = window.__SHELL_INTERNALS__;
+      window.drops = [];
+      return internals.invoke('plugin:event|listen', { event: 'shell://drag-drop', target: { kind: 'Webview', label: 'main' },
+        handler: internals.transformCallback((e) => window.drops.push(e.payload)) });
+    });
+    await shell.dragFiles('enter', { paths: ['C:\\orders.csv'], position: { x: 10, y: 20 } });
+    await shell.dragFiles('drop', { paths: ['C:\\orders.csv'], position: { x: 12, y: 24 } });
+    assert.deepEqual(await shell.page.evaluate(() => window.drops), [{ paths: ['C:\\orders.csv'], position: { x: 12, y: 24 } }]);
+    await assert.rejects(shell.dragFiles('over', { position: { x: 10.5, y: 3 } }), /whole physical pixels/);
+  });
+
   test('once the last window is closed, sync says the shell has ended', async () => {
     const shell = await open();
     await shell.close();

@@ -165,8 +165,12 @@ export class ShellSession {
   restore(label) { return this.windowEvent('restore', {}, label); }
   setTheme(theme, label) { return this.windowEvent('theme', { theme }, label); }
   setScale(scaleFactor, size, label) { return this.windowEvent('scale', { scaleFactor, size }, label); }
-  // `drag`: "enter", "over", "drop" or "leave"; positions in physical pixels of the window.
-  dragFiles(drag, { paths = [], position = { x: 0, y: 0 } } = {}, label) {
+  // `drag`: "enter", "over", "drop" or "leave"; positions in whole physical pixels of the
+  // window's client area, as the system reports a drop.
+  async dragFiles(drag, { paths = [], position = { x: 0, y: 0 } } = {}, label) {
+    if (!Number.isInteger(position.x) || !Number.isInteger(position.y)) {
+      throw new Error(`drag positions are whole physical pixels, as the system reports them; got ${JSON.stringify(position)}`);
+    }
     return this.windowEvent('drag', { drag, paths, position }, label);
   }
 
