@@ -7,9 +7,9 @@ from __future__ import annotations
 
 import json
 import os
-import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -50,43 +50,50 @@ def close_and_expect_exit(shell, status=0):
 
 
 class VirtualDisplay:
-    """An Xvfb server on a display number it picks itself, so runs never collide."""
+    """An Xvfb server on a display number of its own, so runs never collide."""
 
-    def __init__(self, width=SCREEN[0], height=SCREEN[1], timeout=10):
+    def __init__(self, width=SCREEN[0], height=SCREEN[1]):
         self._log = tempfile.NamedTemporaryFile(prefix="orlith-xvfb-", suffix=".log")
-        # The server takes the first number whose lock it can make, and writes it to the pipe
-        # once it accepts connections: a number looked for beforehand could be taken by another
-        # run in between (and a second server for it ends while the first one answers).
-        reader, writer = os.pipe()
-        try:
-            self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x24",
-                 "-nolisten", "tcp", "-noreset"],
-                stdout=subprocess.DEVNULL, stderr=self._log, pass_fds=(writer,))
-            os.close(writer)
-            writer = -1
-            number = self._read_number(reader, timeout)
-        finally:
-            os.close(reader)
-            if writer != -1:
-                os.close(writer)
-        if number is None:
-            self.stop()
-            raise Failure("Xvfb did not start: " + self.log_text()[-2000:])
-        self.name = f":{number}"
+        # A number is claimed by the server's lock file, which it makes atomically before it
+        # listens: a server whose number is claimed ends at once, and the next number is tried.
+        # Xvfb's own choice (-displayfd) makes no lock file and tells servers apart by their
+        # abstract sockets, which each network namespace has apart, so two cases in namespaces of
+        # their own were given one number. Numbers well above the ones desktops use.
+        for number in range(110, 400):
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            if self._start(number, width, height):
+                return
+        raise Failure("Xvfb did not start: " + self.log_text()[-2000:])
 
-    def _read_number(self, reader, timeout):
+    def _start(self, number, width, height, timeout=10):
+        self.name = f":{number}"
+        self.process = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=self._log)
         deadline = time.monotonic() + timeout
-        text = b""
-        while not text.endswith(b"\n"):
-            remaining = deadline - time.monotonic()
-            if remaining <= 0 or not select.select([reader], [], [], remaining)[0]:
-                return None
-            chunk = os.read(reader, 16)
-            if not chunk:
-                return None
-            text += chunk
-        return int(text)
+        while time.monotonic() < deadline and self.process.poll() is None:
+            # The lock names this server, so the socket in the file system is its own.
+            if self._holds_lock(number) and self._accepts_connections(number):
+                return True
+            time.sleep(0.05)
+        self.stop()
+        return False
+
+    def _holds_lock(self, number):
+        try:
+            return int(Path(f"/tmp/.X{number}-lock").read_text().strip()) == self.process.pid
+        except (OSError, ValueError):
+            return False
+
+    @staticmethod
+    def _accepts_connections(number):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            try:
+                probe.connect(f"/tmp/.X11-unix/X{number}")
+                return True
+            except OSError:
+                return False
 
     def log_text(self):
         return Path(self._log.name).read_text(errors="replace")
