@@ -90,14 +90,17 @@ def case_new_window(bench: Bench):
 
 @on_desktop
 def case_download_keeps_files(bench: Bench):
-    """Two exports of one name go to the download folder (made on first use) as two files; the
-    first, edited by the user in between, is left as the user left it."""
+    """Two exports of one name go to the download folder (made on first use) as two files, each
+    with a notice above the page; the first, edited by the user in between, is left as the user
+    left it."""
     shell, ready = start_on_page(bench, "/e2e/download.html")
     folder = bench.scratch / "home" / "Downloads"
     first, second = folder / "report.csv", folder / "report (1).csv"
 
     click_in_page(shell, ready["button"])
     wait_until(lambda: first.exists() and first.read_text() == "export 1\n", "the first export saved")
+    bench.site.wait_report(lambda r: r.get("event") == "resize" and r["height"] < ready["height"],
+                           what="a notice of the download above the page")
     first.write_text("edited by the user\n")
     time.sleep(0.2)
 
