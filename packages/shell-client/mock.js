@@ -13,6 +13,7 @@
 import { COMMANDS, processIpcMessage } from './mock/commands.js';
 
 const KINDS = ['Menu', 'MenuItem', 'Predefined', 'Submenu', 'Check', 'Icon'];
+const TARGET_KINDS = ['Any', 'AnyLabel', 'App', 'Window', 'Webview', 'WebviewWindow'];
 const RANGES = {
   u8: [0, 255], u32: [0, 4294967295], u64: [0, Number.MAX_SAFE_INTEGER], i32: [-2147483648, 2147483647]
 };
@@ -57,6 +58,19 @@ function refusal(type, value) {
       const format = 'expected a string in the `__CHANNEL__:ID` format';
       if (typeof value !== 'string') return `invalid type: ${typeof value === 'number' ? 'number' : found(value)}, ${format}`;
       return /^__CHANNEL__:\d+$/.test(value) ? null : `invalid channel value \`${value}\`, ${format}`;
+    }
+    case 'event name':
+      if (typeof value !== 'string') return mismatch('a string');
+      return /^[\p{L}\p{N}\-/:_]*$/u.test(value) ? null
+        : 'Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.';
+    case 'target': {
+      if (value === null || typeof value !== 'object' || Array.isArray(value)) return 'invalid type: expected an event target object';
+      if (!('kind' in value)) return 'missing field `kind`';
+      if (typeof value.kind !== 'string') return null;
+      if (!TARGET_KINDS.includes(value.kind)) {
+        return `unknown variant \`${value.kind}\`, expected one of ${TARGET_KINDS.map((k) => `\`${k}\``).join(', ')}`;
+      }
+      return value.kind !== 'Any' && value.kind !== 'App' && !('label' in value) ? 'missing field `label`' : null;
     }
     case 'directory':
       return DIRECTORY_CODES.includes(value) ? null

@@ -29,6 +29,14 @@ const WRONG_VALUES = [
   ['plugin:menu|insert', { rid: 1, kind: 'Menu', items: [], position: -1 }],
   ['plugin:menu|set_checked', { rid: 1, checked: 'yes' }],
   ['plugin:image|new', { rgba: 5, width: 1, height: 1 }], ['plugin:image|new', { rgba: [300], width: 1, height: 1 }],
+  ['plugin:event|listen', { event: 'a b', target: { kind: 'Any' }, handler: 1 }],
+  ['plugin:event|listen', { event: 'заказы/новые:1_a-b', target: { kind: 'Any' }, handler: 1 }],
+  ['plugin:event|emit', { event: 'x.y' }], ['plugin:event|listen', { event: 'x', target: 'Any', handler: 1 }],
+  ['plugin:event|listen', { event: 'x', target: {}, handler: 1 }],
+  ['plugin:event|listen', { event: 'x', target: { kind: 'Everyone' }, handler: 1 }],
+  ['plugin:event|listen', { event: 'x', target: { kind: 'Window' }, handler: 1 }],
+  ['plugin:event|emit_to', { event: 'x', target: { kind: 'App' } }],
+  ['plugin:event|emit_to', { event: 'x', target: null }],
   ['plugin:window|set_title', { value: 'x' }], ['plugin:webview|print', {}], ['save', {}], ['plugin:nothing|at_all', {}]
 ];
 

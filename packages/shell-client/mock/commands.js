@@ -29,7 +29,7 @@ export const COMMANDS = {
   "arguments": [
    {
     "name": "event",
-    "type": "a string",
+    "type": "event name",
     "required": true
    },
    {
@@ -43,7 +43,7 @@ export const COMMANDS = {
   "arguments": [
    {
     "name": "event",
-    "type": "a string",
+    "type": "event name",
     "required": true
    },
    {
@@ -53,7 +53,7 @@ export const COMMANDS = {
    },
    {
     "name": "target",
-    "type": "any",
+    "type": "target",
     "required": true
    }
   ]
@@ -62,12 +62,12 @@ export const COMMANDS = {
   "arguments": [
    {
     "name": "event",
-    "type": "a string",
+    "type": "event name",
     "required": true
    },
    {
     "name": "target",
-    "type": "any",
+    "type": "target",
     "required": true
    },
    {
@@ -81,7 +81,7 @@ export const COMMANDS = {
   "arguments": [
    {
     "name": "event",
-    "type": "a string",
+    "type": "event name",
     "required": true
    },
    {

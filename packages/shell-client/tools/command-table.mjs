@@ -37,7 +37,10 @@ function argumentRow(line) {
   const [name] = codeSpans(cells[0]);
   if (!name || !/^[A-Za-z]+$/.test(name)) return null;
   const optional = /optional/.test(cells[1]) || /optional/.test(cells[2] ?? '');
-  const type = /base folder code/.test(cells[2] ?? '') ? 'directory' : typeOf(cells[1]);
+  const note = cells[2] ?? '';
+  const type = /base folder code/.test(note) ? 'directory'
+    : /the event name/.test(note) || (name === 'event' && cells[1] === 'string') ? 'event name'
+      : cells[1] === 'target' ? 'target' : typeOf(cells[1]);
   return { name, type, required: !optional };
 }
 
