@@ -1,7 +1,8 @@
 // A stand-in for the shell's bridge in unit tests that run without Chromium or the shell (node,
 // jsdom, a browser test runner). It grants what the shell grants and checks arguments as the
-// shell reads them, refusing with the shell's exact texts; past those checks, a call gets the
-// answer or handler the test set, or fails loudly when the test set none. Events and menu
+// shell reads them, refusing with the shell's exact texts; past those checks (what a command
+// decides about the values is the command's), a call gets the answer or handler the test set,
+// or fails loudly when the test set none. Events and menu
 // activations are fired by the test.
 //
 //   const shell = installMock();
