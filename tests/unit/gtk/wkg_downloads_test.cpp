@@ -2,9 +2,6 @@
 // already there (a file, a link pointing elsewhere) is written over.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,13 +63,12 @@ TEST_F(ReserveDownloadFile, ALinkOfTheNameIsNotFollowed) {
   EXPECT_EQ(read(folder / "elsewhere.txt"), "not the download's");
 }
 
-TEST_F(ReserveDownloadFile, AFolderThatCannotBeWrittenIsAnErrorNotAGuess) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  auto reserved = reserve_download_file(folder.string(), "report.csv");
-  fs::permissions(folder, fs::perms::owner_all);
+TEST_F(ReserveDownloadFile, AFolderThatIsNoFolderIsAnErrorNotAGuess) {
+  write(folder / "a file", "not a folder");
+  auto reserved = reserve_download_file((folder / "a file").string(), "report.csv");
   ASSERT_FALSE(reserved);
-  EXPECT_NE(reserved.error().message.find("ermission"), std::string::npos) << reserved.error().message;
+  EXPECT_EQ(reserved.error().message, "Not a directory");
+  EXPECT_EQ(read(folder / "a file"), "not a folder");
 }
 
 TEST_F(ReserveDownloadFile, AMissingFolderIsAnError) {
