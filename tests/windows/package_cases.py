@@ -222,6 +222,8 @@ def case_signing_settings(build_dir: Path):
             ({authenticode.PKCS12_PASSWORD: "wrong-" + password}, False, ["-pkcs12", "-readpass"]),
             ({authenticode.PKCS12_PASSWORD: password, authenticode.TIMESTAMP_URL: "http://127.0.0.1:9/tsa"},
              False, ["-ts", "http://127.0.0.1:9/tsa"]),
+            # Longer than a pipe holds at once: refused, rather than left waiting on osslsigncode.
+            ({authenticode.PKCS12_PASSWORD: password * 2000}, False, []),
         ]
         for settings, signs, expected_words in cases:
             result, target = sign(settings)

@@ -44,6 +44,8 @@ KEY_PASSWORD = "ORLITH_SIGNING_KEY_PASSWORD"
 PKCS12 = "ORLITH_SIGNING_PKCS12"
 PKCS12_PASSWORD = "ORLITH_SIGNING_PASSWORD"
 TIMESTAMP_URL = "ORLITH_SIGNING_TIMESTAMP_URL"
+# Written whole into a pipe before osslsigncode starts, so it must fit a pipe's buffer.
+MAX_PASSWORD_BYTES = 4096
 
 
 class SigningError(Exception):
@@ -108,10 +110,12 @@ def sign_file(path: Path, signer: Signer):
     read_end = write_end = None
     try:
         if signer.password is not None:
+            if len(signer.password.encode()) > MAX_PASSWORD_BYTES:
+                raise SigningError(f"the signing password is longer than {MAX_PASSWORD_BYTES} bytes")
             read_end, write_end = os.pipe()
             command += ["-readpass", f"/dev/fd/{read_end}"]
-            # A password is far shorter than a pipe's buffer: written whole before osslsigncode
-            # starts, so nothing waits on anything.
+            # Shorter than a pipe's buffer: written whole before osslsigncode starts, so nothing
+            # waits on anything.
             os.write(write_end, signer.password.encode())
             os.close(write_end)
             write_end = None
