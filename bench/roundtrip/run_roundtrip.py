@@ -6,10 +6,13 @@ the shell's call, its twin and the twin again batch by batch; the twin against i
 shows the method's own spread. The same bare exchanges then run in a standalone WebKitGTK
 program with no shell code (bare-webkitgtk-roundtrip), as an outside reference.
 
-    run_roundtrip.py --build-dir BUILD [--cases small,path,event,bytes] [--transports http,message]
-                     [--rounds N] [--large-rounds N] [--batch-ms T] [--passes N] [--no-standalone]
+    run_roundtrip.py --build-dir BUILD [--cases small,path,path16,path64,event,bytes]
+                     [--transports http,message] [--rounds N] [--large-rounds N] [--huge-rounds N]
+                     [--batch-ms T] [--passes N] [--no-standalone]
 
-Cases: small (plugin:app|name), path (1 MiB in and out through plugin:path|normalize), event
+Cases: small (plugin:app|name), path (1 MiB in and out through plugin:path|normalize), path16
+and path64 (the same with 16 and 64 MiB, one call a batch; their cost per MiB is set against the
+1 MiB case's, and the shell process's peak resident memory is given for each run), event
 (a 1 MiB plugin:event|emit to the page's own listener; its twin's script has the shape of the
 shell's delivery script, a call of the receiver if it exists with the event and a list of ids,
 and a second row compares with a one-argument call, which the engine reads on its fast path for
@@ -34,11 +37,14 @@ from urllib.parse import urlencode
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 from harness import Bench, Failure, program_environment  # noqa: E402
 
-CASES = ("small", "path", "event", "bytes")
+CASES = ("small", "path", "path16", "path64", "event", "bytes")
+PATH_MIB = {"path": 1, "path16": 16, "path64": 64}
 TRANSPORTS = ("http", "message")
 CASE_TITLES = {
     "small": "small (plugin:app|name)",
     "path": "1 MiB in and out (plugin:path|normalize)",
+    "path16": "16 MiB in and out (plugin:path|normalize)",
+    "path64": "64 MiB in and out (plugin:path|normalize)",
     "event": "1 MiB event to own listener (plugin:event|emit)",
     "bytes": "image bytes answered, 0.9 MiB (plugin:image|rgba)",
 }
@@ -49,7 +55,7 @@ def page_query(args, transport: str, batches=None) -> str:
     """The page's query; `batches` (case to calls per batch) makes the standalone program batch
     its calls as the shell's run did, and marks the run as the standalone one."""
     query = {"cases": ",".join(args.cases), "rounds": args.rounds, "large_rounds": args.large_rounds,
-             "batch_ms": args.batch_ms}
+             "huge_rounds": args.huge_rounds, "batch_ms": args.batch_ms}
     if transport == "message":
         query["csp"] = "block-ipc"
     if batches is not None:
@@ -70,6 +76,7 @@ def measure_shell(bench: Bench, args, transport: str):
     bench.site.set_login_redirect("/e2e/roundtrip.html?" + page_query(args, transport))
     shell = bench.start_shell(home_name=f"home-{transport}")
     results = wait_results(bench, "shell", transport)  # on failure the bench stops the shell
+    results["peak_rss_mib"] = peak_resident_mib(shell.process.pid)
     shell.close()
     shell.wait_exit()
     return results
@@ -101,6 +108,17 @@ def measure_standalone(bench: Bench, args, transport: str, build: Path, batches)
         log.close()
 
 
+def peak_resident_mib(pid: int):
+    """The most resident memory the process has had, in MiB; None when it cannot be read."""
+    try:
+        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return None
+
+
 def load_average() -> str:
     return "/".join(f"{value:.1f}" for value in os.getloadavg())
 
@@ -111,6 +129,8 @@ def pool(passes):
     pooled = {}
     for results in passes:
         for case, measured in results.items():
+            if case == "peak_rss_mib":
+                continue
             entry = pooled.setdefault(case, {"batches": set(), "times": {}})
             entry["batches"].add(measured["batch"])
             for kind, times in measured["times"].items():
@@ -193,6 +213,21 @@ def print_table(rows):
         print("  ".join(cells).rstrip())
 
 
+def print_per_mebibyte(summary, cases, transports):
+    """The in-and-out cases' median cost per MiB, each size against 1 MiB, shell and bare twin."""
+    sizes = [case for case in cases if case in PATH_MIB]
+    if len(sizes) < 2 or "path" not in sizes:
+        return
+    for transport in transports:
+        cells = []
+        for program in ("shell", "bare"):
+            unit = summary["path"][transport]["shell"][program]["median_ms"] / PATH_MIB["path"]
+            for case in sizes:
+                per = summary[case][transport]["shell"][program]["median_ms"] / PATH_MIB[case]
+                cells.append(f"{program} {PATH_MIB[case]} MiB {per:.2f} ms/MiB ({per / unit:.2f}x)")
+        print(f"cost per MiB, {transport}: " + "; ".join(cells))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build-dir", type=Path, required=True)
@@ -200,6 +235,7 @@ def main():
     parser.add_argument("--transports", default=",".join(TRANSPORTS), help="comma-separated, of http, message")
     parser.add_argument("--rounds", type=int, default=100, help="batches of 200 calls of each kind, small case")
     parser.add_argument("--large-rounds", type=int, default=60, help="batches of each kind, each large case")
+    parser.add_argument("--huge-rounds", type=int, default=8, help="batches of one call of each kind, 16 and 64 MiB cases")
     parser.add_argument("--batch-ms", type=int, default=60,
                         help="a large case's batch holds as many calls as its bare twin makes in this time")
     parser.add_argument("--passes", type=int, default=1,
@@ -240,6 +276,11 @@ def main():
     print("ratio: shell / bare twin. A/A: the bare twin against itself in the same alternation."
           " bare/standalone: the shell's bare twin against the same exchange in the standalone program.")
     print_table(table_rows(summary, args.cases, transports))
+    print_per_mebibyte(summary, args.cases, transports)
+    peaks = {transport: [run.get("peak_rss_mib") for run in shell_passes[transport]] for transport in transports}
+    print("peak resident memory of the shell process per run (MiB): "
+          + ", ".join(f"{t} {'/'.join('-' if p is None else f'{p:.0f}' for p in peaks[t])}" for t in transports))
+    summary["peak_rss_mib"] = peaks
     print(json.dumps(summary))
     return 0
 

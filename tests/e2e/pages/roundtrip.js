@@ -6,17 +6,19 @@
 //
 // Reports, per case, its batch size and the mean time per call of every batch of every kind.
 //
-// Query: cases (comma-separated: small, path, event, bytes), rounds (batches of the small case),
-// large_rounds (batches of each large case), batch_ms (the least a large case's batch lasts),
+// Query: cases (comma-separated: small, path, path16, path64, event, bytes), rounds (batches of
+// the small case), large_rounds (batches of each 1 MiB case), huge_rounds (batches of the 16 and
+// 64 MiB cases), batch_ms (the least a large case's batch lasts),
 // batch_<case> (that case's calls per batch, instead of its own choice), standalone=1 (in the bare WebKitGTK program: bare kinds only), csp=block-ipc (served so the
 // page cannot fetch custom schemes: everything travels by posted message).
 (async () => {
   const params = new URLSearchParams(location.search);
   const messages = params.get('csp') === 'block-ipc';
   const standalone = params.get('standalone') === '1';
-  const caseNames = (params.get('cases') || 'small,path,event,bytes').split(',');
+  const caseNames = (params.get('cases') || 'small,path,path16,path64,event,bytes').split(',');
   const smallRounds = Number(params.get('rounds') || 100);
   const largeRounds = Number(params.get('large_rounds') || 60);
+  const hugeRounds = Number(params.get('huge_rounds') || 8);
   const batchMs = Number(params.get('batch_ms') || 60);
   const shell = window.__SHELL_INTERNALS__;
   const MiB = 1 << 20;
@@ -77,17 +79,33 @@
   // --- The cases -----------------------------------------------------------------------------
   // Each gives its kinds (name and one call), a check of every answer, and how it is batched.
 
-  // A path of exactly 1 MiB that normalizing leaves as it is.
-  function bigPath() {
+  // A path of exactly `size` bytes that normalizing leaves as it is.
+  function bigPath(size = MiB) {
     const parts = [];
     let length = 0;
-    for (let i = 0; length < MiB; i++) {
+    for (let i = 0; length < size; i++) {
       const part = '/segment-' + String(i).padStart(6, '0');
       parts.push(part);
       length += part.length;
     }
-    const path = parts.join('').slice(0, MiB);
+    const path = parts.join('').slice(0, size);
     return path.endsWith('/') ? path.slice(0, -1) + 'x' : path;
+  }
+
+  // `mib` MiB in and the same back, as the path case; its figures per MiB show whether the cost
+  // grows with the size and no faster.
+  function pathCase(mib, rounds, warmup) {
+    return async () => {
+      const cmd = 'plugin:path|normalize';
+      const path = bigPath(mib * MiB);
+      const bare = messages ? () => post('value', envelopeThen(cmd, { path }))
+        : () => fetchBare('value', cmd, JSON.stringify({ path }));
+      return {
+        kinds: [['shell', () => shell.invoke(cmd, { path })], ['bare', bare], ['again', bare]],
+        check: (answer) => expect(answer === path, 'the path came back changed'),
+        rounds, warmup, batch: mib > 1 ? 1 : undefined
+      };
+    };
   }
 
   const cases = {
@@ -105,18 +123,10 @@
       };
     },
 
-    // 1 MiB in and the same 1 MiB back.
-    async path() {
-      const cmd = 'plugin:path|normalize';
-      const path = bigPath();
-      const bare = messages ? () => post('value', envelopeThen(cmd, { path }))
-        : () => fetchBare('value', cmd, JSON.stringify({ path }));
-      return {
-        kinds: [['shell', () => shell.invoke(cmd, { path })], ['bare', bare], ['again', bare]],
-        check: (answer) => expect(answer === path, 'the path came back changed'),
-        rounds: largeRounds, warmup: 3
-      };
-    },
+    // 1 MiB in and the same 1 MiB back, then 16 and 64 MiB.
+    path: pathCase(1, largeRounds, 3),
+    path16: pathCase(16, hugeRounds, 1),
+    path64: pathCase(64, hugeRounds, 1),
 
     // A 1 MiB event to this page's own listener: the call is done when its answer and the event
     // have both arrived.
