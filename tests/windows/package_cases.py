@@ -217,21 +217,22 @@ def case_signing_settings(build_dir: Path):
             return result, target
 
         cases = [
-            # (settings, signs, what must reach osslsigncode's command line)
-            ({authenticode.PKCS12_PASSWORD: password}, True, ["-pkcs12", str(pkcs12), "-readpass"]),
-            ({authenticode.PKCS12_PASSWORD: "wrong-" + password}, False, ["-pkcs12", "-readpass"]),
+            # (settings, signs, what must reach osslsigncode's command line, a text of the error)
+            ({authenticode.PKCS12_PASSWORD: password}, True, ["-pkcs12", str(pkcs12), "-readpass"], ""),
+            ({authenticode.PKCS12_PASSWORD: "wrong-" + password}, False, ["-pkcs12", "-readpass"], "could not sign"),
             ({authenticode.PKCS12_PASSWORD: password, authenticode.TIMESTAMP_URL: "http://127.0.0.1:9/tsa"},
-             False, ["-ts", "http://127.0.0.1:9/tsa"]),
-            # Longer than a pipe holds at once: refused, rather than left waiting on osslsigncode.
-            ({authenticode.PKCS12_PASSWORD: password * 2000}, False, []),
+             False, ["-ts", "http://127.0.0.1:9/tsa"], "no timestamp server"),
+            # More than a pipe holds at once: refused, rather than left waiting on osslsigncode.
+            ({authenticode.PKCS12_PASSWORD: password * 3000}, False, [], "longer than"),
         ]
-        for settings, signs, expected_words in cases:
+        for settings, signs, expected_words, error_text in cases:
             result, target = sign(settings)
             words = arguments_log.read_text().splitlines() if arguments_log.exists() else []
             what = f"signing with {sorted(settings)}"
-            check_equal(result.returncode == 0, signs, f"{what}: success ({result.stderr.strip()})")
+            check_equal(result.returncode == 0, signs, f"{what}: success ({result.stderr.strip()[:300]})")
+            check(error_text in result.stderr, f"{what}: the error {result.stderr.strip()[:300]!r} says {error_text!r}")
             for word in expected_words:
-                check(word in words, f"{what}: {word} is not on osslsigncode's command line {words}")
+                check(word in words, f"{what}: {word} is not on osslsigncode's command line")
             for text in (result.stdout, result.stderr, "\n".join(words)):
                 check(password not in text, f"{what}: the password was shown, or put on osslsigncode's command line "
                                             "or in its environment")
