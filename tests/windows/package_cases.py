@@ -4,8 +4,8 @@
                     verifies; a copy patched after signing, or checked against another certificate,
                     does not; the marker patcher refuses a signed program
   signing_settings  who signs is the environment's setting: halves refused, a PKCS#12 file whose
-                    password reaches osslsigncode through a pipe, never its command line, and a
-                    timestamp server used when one is given
+                    password reaches osslsigncode through a pipe, never its command line or
+                    environment, and a timestamp server used when one is given
   msi               the Windows Installer package under Wine: a silent per-machine install, a major
                     upgrade to a newer package, a downgrade refused, and uninstallation that keeps
                     the user's profile
@@ -31,6 +31,7 @@ from windows_cases import (MARKER, ROOT, UNINSTALL_KEY, program, project_version
 from wine import Failure, VirtualDisplay, Wine, check, check_equal
 
 PACKAGING = ROOT / "tools" / "packaging"
+sys.dont_write_bytecode = True  # the packaging tools are imported from the source tree
 sys.path.insert(0, str(PACKAGING))
 import authenticode  # noqa: E402
 import windows_packages  # noqa: E402

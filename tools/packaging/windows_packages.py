@@ -24,8 +24,9 @@ import sys
 import uuid
 from pathlib import Path
 
-import authenticode
-from patch_bundle_marker import patched, write_atomically
+sys.dont_write_bytecode = True  # run from the source tree by the build: leave no cache in it
+import authenticode  # noqa: E402
+from patch_bundle_marker import patched, write_atomically  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 NSIS_SCRIPT = ROOT / "installer" / "orlith.nsi"
