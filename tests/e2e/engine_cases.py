@@ -258,7 +258,8 @@ def case_error_page_retries(bench: Bench):
 def case_browser_keys(bench: Bench):
     """The browser keys: Ctrl+F opens a find bar that takes the keyboard and finds text far down
     the page, Escape gives the keyboard back; F5 reloads; a menu item's Ctrl+R goes to the menu,
-    not to reloading; Alt+Left and Alt+Right go back and forward; Ctrl+P opens the print dialog."""
+    not to reloading; Alt+Left and Alt+Right, and the mouse's back and forward buttons, go back
+    and forward; Ctrl+P opens the print dialog."""
     shell, ready = start_on_page(bench, "/e2e/keys.html")
     check("error" not in ready, f"the page could not build its menu: {ready}")
     info = shell.info()
@@ -294,6 +295,11 @@ def case_browser_keys(bench: Bench):
     check_equal(loaded("1", "the first page after Alt+Left")["loads"], 4, "loads when back on the first page")
     shell.probe("key", "alt+Right")
     loaded("2", "the second page after Alt+Right")
+    # The mouse's back and forward buttons.
+    shell.probe("click", info["x"] + 700, info["y"] + 600, 1, 8)
+    loaded("1", "the first page after the back button")
+    shell.probe("click", info["x"] + 700, info["y"] + 600, 1, 9)
+    loaded("2", "the second page after the forward button")
 
     shell.probe("key", "ctrl+p")
     dialog = wait_until(lambda: [w for w in windows_of(shell) if w != shell.window], "the print dialog")

@@ -405,7 +405,7 @@ Result<void> X11Connection::press_keys(const std::vector<KeySym>& keys) const {
   return end_requests("pressing keys");
 }
 
-Result<void> X11Connection::click(int x, int y, unsigned count) const {
+Result<void> X11Connection::click(int x, int y, unsigned count, unsigned button) const {
   int event_base = 0, error_base = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(m_display.get(), &event_base, &error_base, &major, &minor))
     return fail("the X server has no XTEST extension");
@@ -413,8 +413,8 @@ Result<void> X11Connection::click(int x, int y, unsigned count) const {
   XTestFakeMotionEvent(m_display.get(), -1, x, y, CurrentTime);
   // Presses sent back to back fall within any double-click interval.
   for (unsigned i = 0; i < count; ++i) {
-    XTestFakeButtonEvent(m_display.get(), Button1, True, CurrentTime);
-    XTestFakeButtonEvent(m_display.get(), Button1, False, CurrentTime);
+    XTestFakeButtonEvent(m_display.get(), button, True, CurrentTime);
+    XTestFakeButtonEvent(m_display.get(), button, False, CurrentTime);
   }
   return end_requests("clicking");
 }

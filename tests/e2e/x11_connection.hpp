@@ -87,9 +87,10 @@ class X11Connection {
   Result<PointerPosition> pointer() const;
   Result<void> warp_pointer(int x, int y) const;
   // Real input through the XTEST extension, as a keyboard and a mouse would give it: the keys
-  // pressed in order and released in reverse (modifiers first), a left click at a root point.
+  // pressed in order and released in reverse (modifiers first), a click at a root point (the
+  // left button unless another is named: 8 and 9 are the mouse's back and forward buttons).
   Result<void> press_keys(const std::vector<KeySym>& keys) const;
-  Result<void> click(int x, int y, unsigned count = 1) const;
+  Result<void> click(int x, int y, unsigned count = 1, unsigned button = 1) const;
 
   // What the window manager shows of a client window (x11_window_manager.cpp).
   Result<WmView> wm_view(Window window) const;

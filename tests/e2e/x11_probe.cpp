@@ -36,7 +36,8 @@ constexpr const char* kUsage =
     "  cursor\n"
     "  warp X Y\n"
     "  key COMBO          e.g. ctrl+shift+e (XTEST)\n"
-    "  click X Y [COUNT]  left clicks at a root point, 2 for a double click (XTEST)\n"
+    "  click X Y [COUNT [BUTTON]]  clicks at a root point, 2 for a double click; the left\n"
+    "                     button unless named (8 back, 9 forward) (XTEST)\n"
     "  wm ID|root         what the window manager shows and keeps of the window\n"
     "  icon ID SIZE       the SIZE px image of the window's _NET_WM_ICON, as AARRGGBB hex\n"
     "  wm-state ID add|remove|toggle STATE [STATE]   e.g. _NET_WM_STATE_MAXIMIZED_VERT\n"
@@ -92,6 +93,7 @@ struct Click {
   int x = 0;
   int y = 0;
   unsigned count = 1;
+  unsigned button = 1;
 };
 struct WmRead {
   Target target;
@@ -242,11 +244,12 @@ std::optional<Request> parse_request(const std::vector<std::string_view>& args) 
     if (x && y) return Request{Warp{*x, *y}};
   } else if (command == "key" && operands == 1) {
     if (auto keys = parse_keys(args[1])) return Request{*keys};
-  } else if (command == "click" && (operands == 2 || operands == 3)) {
+  } else if (command == "click" && (operands >= 2 && operands <= 4)) {
     auto x = parse_number<int>(args[1], -kMaxEdge, kMaxEdge);
     auto y = parse_number<int>(args[2], -kMaxEdge, kMaxEdge);
-    auto count = operands == 3 ? parse_number<unsigned>(args[3], 1, 3) : std::optional<unsigned>(1);
-    if (x && y && count) return Request{Click{*x, *y, *count}};
+    auto count = operands >= 3 ? parse_number<unsigned>(args[3], 1, 3) : std::optional<unsigned>(1);
+    auto button = operands == 4 ? parse_number<unsigned>(args[4], 1, 9) : std::optional<unsigned>(1);
+    if (x && y && count && button) return Request{Click{*x, *y, *count, *button}};
   } else if (command == "wm" && operands == 1) {
     if (auto target = parse_target(args[1])) return Request{WmRead{*target}};
   } else if (command == "icon" && operands == 2) {
@@ -384,7 +387,7 @@ class Runner {
   Result<std::string> operator()(const Keys& request) const { return ok_or_error(m_x11.press_keys(request.keys)); }
 
   Result<std::string> operator()(const Click& request) const {
-    return ok_or_error(m_x11.click(request.x, request.y, request.count));
+    return ok_or_error(m_x11.click(request.x, request.y, request.count, request.button));
   }
 
   Result<std::string> operator()(const WmRead& request) const {
