@@ -12,11 +12,13 @@ namespace orlith::gtk {
 namespace {
 
 // What a site may be asked about, each with the words of its question.
-enum class Permission { Notifications, Location, Camera, Microphone, CameraAndMicrophone };
+enum class Permission { Notifications, Location, Camera, Microphone, CameraAndMicrophone, Clipboard };
 
 std::optional<Permission> permission_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return Permission::Notifications;
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return Permission::Location;
+  // The engine asks only for a read the user's gesture started, of what another program copied.
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return Permission::Clipboard;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     const bool video = webkit_user_media_permission_is_for_video_device(media);
@@ -35,6 +37,7 @@ const char* question(Permission permission) {
     case Permission::Camera: return " wants to use your camera.";
     case Permission::Microphone: return " wants to use your microphone.";
     case Permission::CameraAndMicrophone: return " wants to use your camera and microphone.";
+    case Permission::Clipboard: return " wants to see what you copied.";
   }
   return "";
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A site's request for a permission (notifications, the location, the camera, the
-// microphone), asked of the user in a notice above the page, as a browser asks. The answer is
+// microphone, reading what another program copied), asked of the user in a notice above the
+// page, as a browser asks. The answer is
 // kept for the rest of the run, for that site and that permission; the page is never asked
 // twice for what the user answered once.
 #include <webkit2/webkit2.h>

@@ -39,6 +39,8 @@ WebKitSettings* engine_settings(const WebViewAttributes& attributes) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // The camera and the microphone are there for a page to ask for; the user answers each site.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   if (attributes.user_agent) webkit_settings_set_user_agent(settings, attributes.user_agent->c_str());
   return settings;
 }
