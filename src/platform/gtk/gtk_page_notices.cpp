@@ -15,6 +15,7 @@ std::shared_ptr<PageNotice> PageNotices::show(const std::string& text, GtkMessag
   gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), closable);
   GtkWidget* content = gtk_info_bar_get_content_area(GTK_INFO_BAR(bar));
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+  gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
   notice->m_label = gtk_label_new(text.c_str());
   gtk_label_set_line_wrap(GTK_LABEL(notice->m_label), TRUE);
   gtk_label_set_xalign(GTK_LABEL(notice->m_label), 0);
