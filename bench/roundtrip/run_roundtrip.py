@@ -76,10 +76,10 @@ def measure_shell(bench: Bench, args, transport: str):
     bench.site.set_login_redirect("/e2e/roundtrip.html?" + page_query(args, transport))
     shell = bench.start_shell(home_name=f"home-{transport}")
     results = wait_results(bench, "shell", transport)  # on failure the bench stops the shell
-    results["peak_rss_mib"] = peak_resident_mib(shell.process.pid)
+    peak = peak_resident_mib(shell.process.pid)
     shell.close()
     shell.wait_exit()
-    return results
+    return results, peak
 
 
 def measure_standalone(bench: Bench, args, transport: str, build: Path, batches):
@@ -129,8 +129,6 @@ def pool(passes):
     pooled = {}
     for results in passes:
         for case, measured in results.items():
-            if case == "peak_rss_mib":
-                continue
             entry = pooled.setdefault(case, {"batches": set(), "times": {}})
             entry["batches"].add(measured["batch"])
             for kind, times in measured["times"].items():
@@ -252,6 +250,7 @@ def main():
 
     shell_passes = {transport: [] for transport in transports}
     standalone_passes = {transport: [] for transport in transports}
+    peaks = {transport: [] for transport in transports}
     loads = []
     started = time.monotonic()
     try:
@@ -259,8 +258,9 @@ def main():
             for transport in transports:
                 for _ in range(args.passes):
                     loads.append(load_average())
-                    shell = measure_shell(bench, args, transport)
+                    shell, peak = measure_shell(bench, args, transport)
                     shell_passes[transport].append(shell)
+                    peaks[transport].append(peak)
                     if not args.no_standalone:
                         loads.append(load_average())
                         batches = {case: measured["batch"] for case, measured in shell.items()}
@@ -277,7 +277,6 @@ def main():
           " bare/standalone: the shell's bare twin against the same exchange in the standalone program.")
     print_table(table_rows(summary, args.cases, transports))
     print_per_mebibyte(summary, args.cases, transports)
-    peaks = {transport: [run.get("peak_rss_mib") for run in shell_passes[transport]] for transport in transports}
     print("peak resident memory of the shell process per run (MiB): "
           + ", ".join(f"{t} {'/'.join('-' if p is None else f'{p:.0f}' for p in peaks[t])}" for t in transports))
     summary["peak_rss_mib"] = peaks
