@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/gtk/wkg_load_failures.hpp"
 #include "platform/gtk/wkg_new_window.hpp"
 #include "platform/gtk/wkg_permission_prompts.hpp"
 #include "platform/load_failed_page.hpp"
@@ -15,31 +16,6 @@ namespace {
 constexpr const char* kFrameKey = "orlith-page-frame";
 
 WkgPageFrame* self_of(gpointer data) { return static_cast<WkgPageFrame*>(data); }
-
-// The failures the shell's own page stands in for. A load the user or the engine stopped (a
-// new navigation, a download taking over, a scheme the engine leaves to other programs) shows
-// nothing and keeps the page that was there.
-std::optional<LoadFailure> failure_shown(const GError* error) {
-  if (!error) return std::nullopt;
-  if (error->domain == WEBKIT_NETWORK_ERROR) {
-    switch (error->code) {
-      case WEBKIT_NETWORK_ERROR_CANCELLED:
-      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: return std::nullopt;
-      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: return LoadFailure::Other;
-      default: return LoadFailure::Unreachable;
-    }
-  }
-  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
-      error->domain == WEBKIT_PLUGIN_ERROR)
-    return std::nullopt;
-  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::UnknownHost;
-  if (error->domain == G_TLS_ERROR) return LoadFailure::Certificate;
-  if (error->domain == G_IO_ERROR) {
-    if (error->code == G_IO_ERROR_CANCELLED) return std::nullopt;
-    return LoadFailure::Unreachable;
-  }
-  return LoadFailure::Other;
-}
 
 }  // namespace
 
