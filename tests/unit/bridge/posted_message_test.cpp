@@ -109,6 +109,8 @@ TEST(PostedMessage, MalformedMessagesNameWhatIsWrong) {
        "duplicate field `headers`"},
       {message_with(R"({"a":[1]})", std::string(129, '[') + std::string(129, ']')),
        "recursion limit exceeded"},
+      {message_with("", "") + std::string("\0{\"cmd\":\"x\"}", 12),
+       "syntax error while parsing value - invalid literal; expected end of input at line 1 column 136"},
   };
   for (const auto& [text, expected] : cases) {
     auto call = read_posted_message(text, std::string(kPage));
