@@ -17,6 +17,7 @@
 #include "window/classify_page.hpp"
 #include "window/page_url.hpp"
 #include "window/shell_scheme.hpp"
+#include "window/unknown_webview.hpp"
 
 namespace orlith {
 
@@ -155,7 +156,7 @@ void Application::install_webview_handlers() {
 void Application::on_ipc_request(ShellWindow& window, HttpRequest request,
                                  std::shared_ptr<SchemeResponder> responder) {
   if (!window.webview() || window.destroyed())
-    return responder->respond(ipc_error_response("failed to acquire webview reference"));
+    return responder->respond(unknown_webview_response());
   auto read = read_ipc_request(std::move(request));
   if (auto* immediate = std::get_if<HttpResponse>(&read)) return responder->respond(std::move(*immediate));
   EventLoop& loop = m_platform.loop;

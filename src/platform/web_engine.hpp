@@ -64,6 +64,9 @@ struct WebViewAttributes {
   bool use_https_scheme = false;     // where a scheme S is reached at http(s)://S.localhost/
   std::vector<PageScript> scripts;   // in installation order
   bool drag_drop = true;
+  // The answer on the shell's schemes to a request from a web view the shell did not create in
+  // this profile (a window a page opened): the core's answer for a web view it does not know.
+  HttpResponse unknown_view_answer;
 };
 
 // What a web view reports to the shell, on the UI thread.

@@ -4,6 +4,7 @@
 #include "window/labels.hpp"
 #include "window/page_url.hpp"
 #include "window/script_list.hpp"
+#include "window/unknown_webview.hpp"
 #include "window/webview_environment.hpp"
 #include "window/window_attributes.hpp"
 #include "window/window_origin.hpp"
@@ -135,6 +136,7 @@ Result<std::string> WindowManager::attach_webview(ShellWindow& window,
       .use_https_scheme = settings.use_https_scheme,
       .scripts = std::move(*scripts),
       .drag_drop = settings.drag_drop_enabled,
+      .unknown_view_answer = unknown_webview_response(),
   };
   auto webview = m_platform.engine.create_webview(*window.native(), attributes, window);
   if (!webview) return std::unexpected(webview.error());
