@@ -82,22 +82,41 @@ std::string PathRules::write(const PathParts& parts) const {
   return out;
 }
 
-std::string PathRules::write_normalized(const PathParts& parts) const {
-  PathParts kept{parts.prefix, parts.root, {}};
-  kept.components.reserve(parts.components.size());
-  for (const std::string_view component : parts.components) {
-    if (component == ".") continue;
+std::string PathRules::write_normalized(std::string_view path) const {
+  // One pass over the text, written straight into the result: a path of many short components
+  // would otherwise hold a list of them (16 bytes a component) twice over, beside the text.
+  const PathPrefix prefix = split_prefix(path);
+  std::size_t i = prefix.length;
+  const bool root = i < path.size() && is_separator(path[i]);
+  std::string out;
+  out.reserve(prefix.text.size() + 1 + path.size());
+  out.append(prefix.text);
+  if (root) out += sep();
+  // Components are written after this place; a ".." takes back the last one written.
+  const std::size_t first_component = out.size();
+  const SeparatorSet separators(this->separators());
+  while (i < path.size()) {
+    while (i < path.size() && separators.contains(path[i])) ++i;
+    const std::size_t start = i;
+    i = separators.next(path, i);
+    const std::string_view component = path.substr(start, i - start);
+    if (component.empty() || component == ".") continue;
     if (component == "..") {
-      if (!kept.components.empty()) kept.components.pop_back();
+      // Components hold no separator, so the last one begins after the last separator
+      // written past the prefix and root; each character is taken back at most once.
+      std::size_t end = out.size();
+      while (end > first_component && out[end - 1] != sep()) --end;
+      out.resize(end > first_component ? end - 1 : first_component);
       continue;
     }
-    kept.components.push_back(component);
+    if (out.size() > first_component) out += sep();
+    out.append(component);
   }
-  return write(kept);
+  return out;
 }
 
 std::string PathRules::normalize(std::string_view path) const {
-  std::string out = write_normalized(parse(path));
+  std::string out = write_normalized(path);
   if (out.empty()) {
     if (path == ".." || path == ".") return std::string(path);
     // A trailing separator on nothing would turn "./" into the root, so it is not added.
@@ -115,7 +134,7 @@ std::string PathRules::join(std::span<const std::string> pieces) const {
     text += piece;
     if (!is_separator(piece.back())) text += sep();
   }
-  return present(write_normalized(parse(text)));
+  return present(write_normalized(text));
 }
 
 void PathRules::append_in_place(std::string& base, PathPrefix& base_prefix,
@@ -150,7 +169,7 @@ std::string PathRules::resolve(std::string_view cwd, std::span<const std::string
   std::string out(cwd);
   PathPrefix prefix = split_prefix(out);
   for (const std::string& piece : pieces) append_in_place(out, prefix, piece);
-  return present(write_normalized(parse(out)));
+  return present(write_normalized(out));
 }
 
 std::string PathRules::append_confined(std::string_view folder, std::string_view path) const {

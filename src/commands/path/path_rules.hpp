@@ -83,8 +83,9 @@ class PathRules {
 
  private:
   std::string write(const PathParts& parts) const;
-  // `parts` with "." dropped and ".." applied, then written.
-  std::string write_normalized(const PathParts& parts) const;
+  // `path` taken apart, "." dropped and ".." applied, then written: write(parse(path)) with
+  // those steps between.
+  std::string write_normalized(std::string_view path) const;
   void append_in_place(std::string& base, PathPrefix& base_prefix, std::string_view piece) const;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -425,6 +426,56 @@ TEST(PosixPathRules, AppendAndConfine) {
   for (const Case& c : confined) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(posix.append_confined("/opt/orlith", c.input), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace orlith
+
+namespace orlith {
+namespace {
+
+// Normalising is the path taken apart, "." dropped, each ".." taking back the component before
+// it, and written again (a trailing separator kept): held to that model over many paths made of
+// the pieces that matter. A verbatim prefix may be written shorter, so those are left out.
+std::string taken_apart_and_written(const PathRules& rules, std::string_view path) {
+  const PathParts parts = rules.parse(path);
+  std::vector<std::string_view> kept;
+  for (const std::string_view component : parts.components) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(component);
+  }
+  std::string out = parts.prefix.text;
+  if (parts.root) out += rules.sep();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) out += rules.sep();
+    out.append(kept[i]);
+  }
+  if (out.empty()) return path == "." || path == ".." ? std::string(path) : out;
+  if (!path.empty() && rules.is_separator(path.back()) && !rules.is_separator(out.back())) out += rules.sep();
+  return out;
+}
+
+TEST(PathRules, NormalisingAgreesWithTakingThePathApart) {
+  const std::vector<std::string_view> pieces = {"a", "bc", ".", "..", "...", "/", "\\", "//", "C:",
+                                                "\\\\srv\\share", "x y", ".hidden"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const PathRules* rules : {&win, &posix}) {
+    for (int round = 0; round < 20000; ++round) {
+      std::string path;
+      const std::uint32_t length = next() % 9;
+      for (std::uint32_t i = 0; i < length; ++i) path += pieces[next() % pieces.size()];
+      SCOPED_TRACE(path);
+      ASSERT_EQ(rules->normalize(path), taken_apart_and_written(*rules, path));
+    }
   }
 }
 
