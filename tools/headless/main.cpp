@@ -1,11 +1,13 @@
 // orlith-headless: the whole shell on a simulated Windows machine, driven by JSON lines.
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <sys/types.h>
 
 #include "app/application.hpp"
 #include "base/worker_pool.hpp"
@@ -49,12 +51,18 @@ int main(int argc, char** argv) {
   orlith::WorkerPool::set_shared_idle_listener([&simulated] { simulated.loop().wake(); });
 
   std::thread reader([&] {
-    std::string line;
+    // Read in blocks: the standard stream, kept in step with C's, takes a large line (a page's
+    // call of many megabytes) a character at a time.
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
     std::size_t number = 0;
-    while (std::getline(std::cin, line)) {
+    for (ssize_t length; (length = ::getline(&buffer, &capacity, stdin)) >= 0;) {
       ++number;
-      simulated.loop().post([&session, number, line] { session.handle_line(number, line); });
+      std::string line(buffer, static_cast<std::size_t>(length));
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      simulated.loop().post([&session, number, line = std::move(line)] { session.handle_line(number, line); });
     }
+    std::free(buffer);
     simulated.loop().post([&session] { session.end_of_input(); });
   });
   reader.detach();
