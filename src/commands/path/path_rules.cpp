@@ -46,6 +46,19 @@ class SeparatorSet {
   char m_second;
 };
 
+// Calls `visit` with each component of `path` from `at` on, in order; runs of separators
+// make no empty component.
+template <typename Visit>
+void for_each_component(const SeparatorSet& separators, std::string_view path, std::size_t at,
+                        Visit&& visit) {
+  while (at < path.size()) {
+    while (at < path.size() && separators.contains(path[at])) ++at;
+    const std::size_t start = at;
+    at = separators.next(path, at);
+    if (at > start) visit(path.substr(start, at - start));
+  }
+}
+
 }  // namespace
 
 PathParts PathRules::parse(std::string_view path) const {
@@ -54,16 +67,10 @@ PathParts PathRules::parse(std::string_view path) const {
   std::size_t i = parts.prefix.length;
   parts.root = i < path.size() && is_separator(path[i]);
   const bool keep_leading_dot = parts.prefix.length == 0 && !parts.root;
-  const SeparatorSet separators(this->separators());
-  while (i < path.size()) {
-    while (i < path.size() && separators.contains(path[i])) ++i;
-    const std::size_t start = i;
-    i = separators.next(path, i);
-    const std::string_view component = path.substr(start, i - start);
-    if (component.empty()) continue;
-    if (component == "." && !(keep_leading_dot && parts.components.empty())) continue;
+  for_each_component(SeparatorSet(separators()), path, i, [&](std::string_view component) {
+    if (component == "." && !(keep_leading_dot && parts.components.empty())) return;
     parts.components.push_back(component);
-  }
+  });
   return parts;
 }
 
@@ -94,24 +101,20 @@ std::string PathRules::write_normalized(std::string_view path) const {
   if (root) out += sep();
   // Components are written after this place; a ".." takes back the last one written.
   const std::size_t first_component = out.size();
-  const SeparatorSet separators(this->separators());
-  while (i < path.size()) {
-    while (i < path.size() && separators.contains(path[i])) ++i;
-    const std::size_t start = i;
-    i = separators.next(path, i);
-    const std::string_view component = path.substr(start, i - start);
-    if (component.empty() || component == ".") continue;
+  const char separator = sep();
+  for_each_component(SeparatorSet(separators()), path, i, [&](std::string_view component) {
+    if (component == ".") return;
     if (component == "..") {
       // Components hold no separator, so the last one begins after the last separator
       // written past the prefix and root; each character is taken back at most once.
       std::size_t end = out.size();
-      while (end > first_component && out[end - 1] != sep()) --end;
+      while (end > first_component && out[end - 1] != separator) --end;
       out.resize(end > first_component ? end - 1 : first_component);
-      continue;
+      return;
     }
-    if (out.size() > first_component) out += sep();
+    if (out.size() > first_component) out += separator;
     out.append(component);
-  }
+  });
   return out;
 }
 
