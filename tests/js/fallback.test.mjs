@@ -61,6 +61,67 @@ describe('posted-message fallback', () => {
     assert.notEqual(message.callback, message.error);
   });
 
+  // The sender writes the usual call record itself, member by member; the text must be what the
+  // engine's JSON writer makes of the same members, whatever values they hold, and the messages
+  // the replacer must see still go to it.
+  test('a message is the JSON of the call, its options amended and the key last', async (t) => {
+    const session = await open();
+    session.failNextHttp(1);
+    assert.deepEqual(await session.invoke('plugin:app|name'), { ok: 'Orlith' });
+    const key = session.httpRequests[0].headers['shell-invoke-key'];
+    const names = ['the usual call', 'numbers JSON writes its own way', 'strings that need escapes',
+      'options first, with members of their own', 'members beyond the usual, names that are indices',
+      'a payload member named __proto__', 'values without a prototype',
+      'a forged key and a __proto__ member are dropped',
+      'an undefined member', 'a Map and bytes', 'an own toJSON', 'nesting 70 deep'];
+    for (const name of names) {
+      await t.test(name, async () => {
+        const before = session.postedMessages.length;
+        const expected = await session.page.evaluate((name) => {
+          const cmd = 'plugin:app|name';
+          const bare = (members) => Object.assign(Object.create(null), members);
+          const messages = {
+            'the usual call': () => ({ cmd, callback: 1, error: 2, payload: {}, options: undefined }),
+            'numbers JSON writes its own way': () => ({ cmd, callback: 4294967295, error: 0,
+              payload: [NaN, -0, 1e21, Infinity, -Infinity, 0.1, 5e-324, 2 ** 53, -1.5] }),
+            'strings that need escapes': () => ({ cmd: cmd + '\u2028"\\\ud800x<\u007f\u0000', callback: 1, error: 2,
+              payload: { '\u0000': 1, 'é': 2, '"': '\udfff' } }),
+            'options first, with members of their own': () => ({
+              options: { customProtocolIpcBlocked: false, headers: { 'X-A': 'b' }, z: [null] },
+              cmd, callback: 3, error: 4, payload: null }),
+            'members beyond the usual, names that are indices': () => ({ 1: 'one', cmd, callback: 1.5, error: NaN,
+              payload: 'text', extra: [true, false, null], 0: 'zero', 'é"\n\u2028': -0 }),
+            'a payload member named __proto__': () => ({ cmd, callback: 1, error: 2, payload: JSON.parse('{"__proto__": 5, "a": 1}') }),
+            'values without a prototype': () => ({ cmd, callback: 1, error: 2, payload: bare({ b: [1, bare({ c: 'd' })] }) }),
+            'a forged key and a __proto__ member are dropped': () => JSON.parse('{"cmd": "plugin:app|name", "callback": 1, ' +
+              '"error": 2, "__SHELL_INVOKE_KEY__": "forged", "__proto__": {"x": 1}, "payload": []}'),
+            // The replacer's cases: undefined is left out, a Map is written as its entries, bytes
+            // as numbers, an own toJSON runs, and nesting past the quick check's depth goes whole.
+            'an undefined member': () => ({ cmd, callback: 1, error: 2, payload: { u: undefined, v: 1 } }),
+            'a Map and bytes': () => ({ cmd, callback: 1, error: 2, payload: { m: new Map([['k', 1]]), b: new Uint8Array([1, 2]) } }),
+            'an own toJSON': () => ({ cmd, callback: 1, error: 2, payload: { toJSON() { return 'own'; } } }),
+            'nesting 70 deep': () => ({ cmd, callback: 1, error: 2, payload: Array.from({ length: 70 }).reduce((v) => [v], 1) })
+          };
+          const message = messages[name]();
+          window.__SHELL_INTERNALS__.ipc(message);
+          // The same members in an ordinary object, written by the engine.
+          const replacer = (_, v) => v instanceof Map ? Object.fromEntries(v) : v instanceof Uint8Array ? Array.from(v) : v;
+          const members = {};
+          for (const member of Object.keys(message)) {
+            if (member === '__SHELL_INVOKE_KEY__' || member === '__proto__') continue;
+            Object.defineProperty(members, member, { value: message[member], enumerable: true, writable: true, configurable: true });
+          }
+          members.options = { ...message.options, customProtocolIpcBlocked: true };
+          return JSON.stringify(members, replacer);
+        }, name);
+        await session.sync();
+        const posted = session.postedMessages.slice(before);
+        assert.equal(posted.length, 1);
+        assert.equal(posted[0], expected.slice(0, -1) + ',"__SHELL_INVOKE_KEY__":' + JSON.stringify(key) + '}');
+      });
+    }
+  });
+
   test('customProtocolIpcBlocked keeps a large answer out of the channel-data fetch', async (t) => {
     const session = await open();
     // 3000 numbers make a JSON array answer of some 12 kB.

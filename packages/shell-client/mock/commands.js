@@ -945,7 +945,56 @@ export const processIpcMessage = (() => {
     return value;
   }
 
-  return function processIpcMessage(message) {
+  // The JSON text of a member's value where the replacer would leave it as it is; undefined
+  // where it would not. Numbers, booleans and null are written here: each of the engine's calls
+  // costs more than writing them, and a finite number's JSON is its string.
+  function writePlainValue(value, depth) {
+    if (value === null) return 'null';
+    const type = typeof value;
+    if (type === 'boolean') return value ? 'true' : 'false';
+    if (type === 'number') return value - value === 0 ? '' + value : 'null';
+    return isPlainValue(value, depth) ? stringify(value) : undefined;
+  }
+
+  // Member names as JSON strings, for the names every call message has.
+  const nameTexts = {
+    __proto__: null, cmd: '"cmd"', callback: '"callback"', error: '"error"', payload: '"payload"',
+    options: '"options"', customProtocolIpcBlocked: '"customProtocolIpcBlocked"', headers: '"headers"'
+  };
+
+  // The members of a record without a prototype that holds data members only, as JSON text
+  // without the closing brace; undefined when a value is not plain (see isPlain). The engine's
+  // quick JSON writer takes only objects with the ordinary prototype, and is four times slower on
+  // these records than this is.
+  function writeRecordMembers(record, depth) {
+    if (--budget < 0 || 'toJSON' in record || '__SHELL_TO_IPC_KEY__' in record) return undefined;
+    const names = keys(record);
+    if (names.length === 0) return undefined;
+    let text = '{';
+    for (let i = 0; i < names.length; i++) {
+      const name = names[i];
+      const value = record[name];
+      const written = depth === 0 && name === 'options' ? writeRecord(value) : writePlainValue(value, depth + 1);
+      if (written === undefined) return undefined;
+      text += (i === 0 ? '' : ',') + (nameTexts[name] || stringify(name)) + ':' + written;
+    }
+    return text;
+  }
+
+  function writeRecord(record) {
+    const members = writeRecordMembers(record, 1);
+    return members === undefined ? undefined : members + '}';
+  }
+
+  // `callRecord`: the message is the posted-message sender's own record, without a prototype and
+  // with data members only, as is its `options` member. Where all of it is plain, its text is
+  // given without the closing brace (`open`), so that the sender adds its last member there.
+  return function processIpcMessage(message, callRecord = false) {
+    if (callRecord) {
+      budget = plainBudget;
+      const open = writeRecordMembers(message, 0);
+      if (open !== undefined) return { __proto__: null, contentType: 'application/json', data: open, open: true };
+    }
     // Byte payloads travel as the request body itself; everything else as JSON text.
     if (isInstance(ArrayBufferType, message) || isView(message) || isArray(message)) {
       return { __proto__: null, contentType: 'application/octet-stream', data: message };

@@ -71,14 +71,20 @@
 
   defineReadOnly(shellInternals, 'invoke', function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const callback = transformCallback((response) => {
+      // The two callbacks transformCallback(..., true) would make, written out: each drops
+      // itself, settles the promise, then drops the other.
+      const callback = newCallbackId();
+      const error = newCallbackId();
+      callbacks.set(callback, (response) => {
+        callbacks.delete(callback);
         resolve(response);
-        unregisterCallback(error);
-      }, true);
-      const error = transformCallback((failure) => {
+        callbacks.delete(error);
+      });
+      callbacks.set(error, (failure) => {
+        callbacks.delete(error);
         reject(failure);
-        unregisterCallback(callback);
-      }, true);
+        callbacks.delete(callback);
+      });
       try {
         handOver({ cmd, callback, error, payload, options });
       } catch (e) {

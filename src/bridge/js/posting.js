@@ -61,7 +61,11 @@
       { __proto__: null, customProtocolIpcBlocked: customProtocolFailed });
     const fields = copyMembers(message, { __proto__: null, options });
     if (hasOwn(fields, '__SHELL_INVOKE_KEY__')) delete fields.__SHELL_INVOKE_KEY__;
-    const { data } = processIpcMessage(fields);
+    const { data, open } = processIpcMessage(fields, true);
+    if (open) {
+      ipc.postMessage(data + keyMember);
+      return;
+    }
     const isObjectText = typeof data === 'string' && data.length > 2 && data[0] === '{' &&
       data[data.length - 1] === '}';
     ipc.postMessage(isObjectText ? slice(data, 0, -1) + keyMember : data);
