@@ -72,6 +72,15 @@ std::string event_script(std::string_view event_object, bool single) {
   return script;
 }
 
+// The decimal digits that follow `"callback":` in a call message's text; empty when there are none.
+std::string_view callback_of(std::string_view message) {
+  constexpr std::string_view kMember = "\"callback\":";
+  const auto at = message.find(kMember);
+  if (at == std::string_view::npos) return {};
+  const std::string_view digits = message.substr(at + kMember.size());
+  return digits.substr(0, digits.find_first_not_of("0123456789"));
+}
+
 bool is_decimal(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
@@ -140,7 +149,22 @@ std::optional<std::vector<std::string>> BareExchanges::on_message(std::string_vi
   const auto body_start = rest.find('\n');
   const std::string_view body = body_start == std::string_view::npos ? std::string_view() : rest.substr(body_start + 1);
 
-  if (mode == "name") {
+  if (mode == "script") {
+    const std::string_view callback = callback_of(rest);
+    if (callback.empty()) {
+      scripts.emplace_back("console.error('bare: a call message without a callback')");
+      return scripts;
+    }
+    std::string script = "window.__bareBridge.runCallback(";
+    script += callback;
+    script += ", ";
+    script += kFixedAnswer;
+    script += ')';
+    scripts.push_back(std::move(script));
+  } else if (mode == "bridge") {
+    scripts.push_back("window.__bareBridgeScript = function (window) {\n" + m_bridge_script + "\n};");
+    scripts.push_back(answer_script(id, m_bridge_script.empty() ? "'no bridge script here'" : "null"));
+  } else if (mode == "name") {
     scripts.push_back(answer_script(id, kFixedAnswer));
   } else if (mode == "value") {
     const auto span = member_value_span(body);

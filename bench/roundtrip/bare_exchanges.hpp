@@ -14,6 +14,11 @@
 //          on its fast path for JSON with padding
 //   kept   the answer the page kept beforehand (the twin of a large answer made by the shell)
 //   keep   keeps the body as that answer; answers null
+//   bridge (messages only) defines window.__bareBridgeScript, a function of a stand-in window
+//          that runs the page scripts the owner set (set_bridge_script) on it; answers null
+//   script (messages only) the text is a call message written by those scripts: the fixed
+//          answer "Orlith" goes to its callback through window.__bareBridge.runCallback, as the
+//          shell answers a call (the shell's page side over the bare channel)
 //
 // Scheme requests: POST to bare://localhost/<mode>/<anything>, answered the way the shell
 // answers a call (status 200, Shell-Response ok, JSON, the same CORS headers).
@@ -50,8 +55,11 @@ class BareExchanges {
   // The scripts to evaluate for a posted message, in order; none when the text is not a bare
   // message (it then belongs to someone else).
   std::optional<std::vector<std::string>> on_message(std::string_view text);
+  // The page scripts the `bridge` mode hands out; none by default.
+  void set_bridge_script(std::string script) { m_bridge_script = std::move(script); }
 
  private:
+  std::string m_bridge_script;
   std::string m_kept_answer;      // the HTTP body of a `kept` answer
   std::string m_kept_expression;  // the script expression of a `kept` answer to a message
 };

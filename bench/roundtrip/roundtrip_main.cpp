@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/application.hpp"
 #include "bare_exchanges.hpp"
+#include "bridge/bridge_scripts.hpp"
 #include "config/site.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
@@ -17,10 +19,26 @@ namespace {
 
 using namespace orlith;
 
+// The page scripts every page of the shell gets, as the bare `bridge` mode hands them out: the
+// page then runs them on a stand-in window whose messages go to the bare channel, which times
+// the shell's page side without its native side. The key is a stand-in of the real one's length.
+std::string page_bridge_scripts(std::string_view os_name) {
+  auto posting = render_posting_script(os_name, "bench-stand-in-key-0");
+  auto metadata = render_metadata_script("main", "main");
+  auto main_script = render_main_script(false, os_name, false);
+  if (!posting || !metadata || !main_script) {
+    std::fprintf(stderr, "the page scripts cannot be rendered\n");
+    std::exit(1);
+  }
+  return std::string(globals_script()) + ";\n" + *posting + ";\n" + *metadata + ";\n" + *main_script;
+}
+
 // Passes everything to the shell's own sink except the bare channels, which it answers itself.
 class BareRelay final : public WebViewEventSink {
  public:
-  explicit BareRelay(WebViewEventSink& shell) : m_shell(shell) {}
+  BareRelay(WebViewEventSink& shell, std::string bridge_script) : m_shell(shell) {
+    m_bare.set_bridge_script(std::move(bridge_script));
+  }
   void attach(WebView* view) { m_view = view; }
 
   void on_scheme_request(const std::string& scheme, HttpRequest request,
@@ -53,13 +71,14 @@ class BareRelay final : public WebViewEventSink {
 
 class EngineWithBareChannels final : public WebEngine {
  public:
-  explicit EngineWithBareChannels(WebEngine& engine) : m_engine(engine) {}
+  EngineWithBareChannels(WebEngine& engine, std::string_view os_name)
+      : m_engine(engine), m_bridge_script(page_bridge_scripts(os_name)) {}
   std::optional<std::string> runtime_version() const override { return m_engine.runtime_version(); }
   Result<std::unique_ptr<WebView>> create_webview(NativeWindow& window, const WebViewAttributes& attributes,
                                                   WebViewEventSink& sink) override {
     WebViewAttributes with_bare = attributes;
     with_bare.schemes.push_back("bare");
-    auto relay = std::make_unique<BareRelay>(sink);
+    auto relay = std::make_unique<BareRelay>(sink, m_bridge_script);
     auto view = m_engine.create_webview(window, with_bare, *relay);
     if (view) relay->attach(view->get());
     m_relays.push_back(std::move(relay));
@@ -68,6 +87,7 @@ class EngineWithBareChannels final : public WebEngine {
 
  private:
   WebEngine& m_engine;
+  std::string m_bridge_script;
   std::vector<std::unique_ptr<BareRelay>> m_relays;
 };
 
@@ -81,7 +101,7 @@ int main() {
     return 1;
   }
   Platform& real = (*desktop)->platform();
-  EngineWithBareChannels engine(real.engine);
+  EngineWithBareChannels engine(real.engine, real.traits.os_name);
   Platform platform{real.loop, real.windows, engine, real.os, real.traits, real.menus};
   const int status = run_shell(platform);
   std::fflush(stdout);

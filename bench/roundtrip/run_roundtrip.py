@@ -10,7 +10,9 @@ program with no shell code (bare-webkitgtk-roundtrip), as an outside reference.
                      [--transports http,message] [--rounds N] [--large-rounds N] [--huge-rounds N]
                      [--batch-ms T] [--passes N] [--no-standalone]
 
-Cases: small (plugin:app|name), path (1 MiB in and out through plugin:path|normalize), path16
+Cases: small (plugin:app|name; in the shell also the shell's own page scripts run on a stand-in
+window over the bare channel, whose rows split the small call's cost into its page side and its
+native side), path (1 MiB in and out through plugin:path|normalize), path16
 and path64 (the same with 16 and 64 MiB, one call a batch; their cost per MiB is set against the
 1 MiB case's, and the shell process's peak resident memory is given for each run), event
 (a 1 MiB plugin:event|emit to the page's own listener; its twin's script has the shape of the
@@ -180,15 +182,20 @@ def table_rows(summary, cases, transports):
         for transport in transports:
             shell = summary[case][transport]["shell"]
             alone = summary[case][transport].get("standalone")
-            twins = [("bare", CASE_TITLES[case])]
+            # Each row: the kind timed, the kind it is set against, the title.
+            twins = [("shell", "bare", CASE_TITLES[case])]
             if case == "small":
-                twins.append(("minimal", "small, against the smallest exchange"))
+                twins.append(("shell", "minimal", "small, against the smallest exchange"))
+                if "script" in shell:
+                    # The page side's share, then the native side's.
+                    twins.append(("script", "bare", "small, the shell's page scripts over the bare channel"))
+                    twins.append(("shell", "script", "small, the shell against its page scripts over the bare channel"))
             if case == "event":
-                twins.append(("single", "event, against a one-argument call"))
-            for twin, title in twins:
-                mine, bare = shell["shell"], shell[twin]
-                reference = alone[twin]["median_ms"] if alone else None
-                a_a = twin == "bare"
+                twins.append(("shell", "single", "event, against a one-argument call"))
+            for kind, twin, title in twins:
+                mine, bare = shell[kind], shell[twin]
+                reference = alone[twin]["median_ms"] if alone and twin in alone else None
+                a_a = kind == "shell" and twin == "bare"
                 batch = "/".join(map(str, shell["calls_per_batch"]))
                 rows.append([
                     title, transport, f"{batch} x {mine['batches']}",

@@ -62,6 +62,24 @@
       return r.json();
     });
 
+  // The shell's page scripts run once more on a stand-in window, whose messages go to the bare
+  // channel (answered to their callback there) and whose fetches go to the bare scheme's `name`
+  // exchange; over messages its first call finds the scheme blocked, as the shell's does.
+  async function bareBridge() {
+    const defined = await post('bridge', '');
+    expect(defined === null, 'the bare channel has no bridge script: ' + defined);
+    const stand = {
+      ipc: Object.freeze({ postMessage: (text) => window.ipc.postMessage('bare:0:script:' + text) }),
+      fetch: (url, init) => window.fetch(url.replace('ipc://localhost/', 'bare://localhost/name/'), init),
+      crypto: window.crypto,
+      location: window.location
+    };
+    window.__bareBridgeScript(stand);
+    window.__bareBridge = stand.__SHELL_INTERNALS__;
+    if (messages) await window.__bareBridge.invoke('plugin:app|name').catch(() => {});
+    return window.__bareBridge;
+  }
+
   // Events to this page's own listener, the shell's and the bare one alike, arrive here.
   let arrive = null;
   const nextEvent = () => new Promise((resolve) => { arrive = resolve; });
@@ -110,13 +128,20 @@
 
   const cases = {
     // A small command, as before: plugin:app|name, and the smallest exchange of the transport.
+    // In the shell, `script` is the shell's own page scripts over the bare channel: its time
+    // against the bare twin is the page side's share, the shell's against it the native side's.
     async small() {
       const cmd = 'plugin:app|name';
       const bare = messages ? () => post('name', callText(cmd, {})) : () => fetchBare('name', cmd, '{}');
       const minimal = messages ? () => post('name', '')
         : () => fetch(bareUrl('name', cmd), { method: 'POST', body: '{}' }).then((r) => r.json());
+      const kinds = [['shell', () => shell.invoke(cmd)], ['bare', bare], ['again', bare], ['minimal', minimal]];
+      if (!standalone) {
+        const bridge = await bareBridge();
+        kinds.push(['script', () => bridge.invoke(cmd)]);
+      }
       return {
-        kinds: [['shell', () => shell.invoke(cmd)], ['bare', bare], ['again', bare], ['minimal', minimal]],
+        kinds,
         check: (answer) => expect(answer === 'Orlith', 'unexpected answer ' + answer),
         // The engine's clock ticks in whole milliseconds: 200 calls a batch make its steps 5 us.
         rounds: smallRounds, warmup: 10, batch: 200
