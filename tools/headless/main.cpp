@@ -14,6 +14,7 @@
 #include "host_output.hpp"
 #include "host_session.hpp"
 #include "platform/headless/headless_platform.hpp"
+#include "platform/posix/posix_system.hpp"
 
 namespace {
 
@@ -35,6 +36,7 @@ orlith::Result<orlith::headless::MachineDescription> load_machine(int argc, char
 }  // namespace
 
 int main(int argc, char** argv) {
+  orlith::posix::keep_freed_memory_for_reuse();
   auto machine = load_machine(argc, argv);
   if (!machine) {
     std::fprintf(stderr, "orlith-headless: %s\n", machine.error().message.c_str());

@@ -2,16 +2,13 @@
 
 #include <gtk/gtk.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "platform/gtk/gtk_event_loop.hpp"
 #include "platform/gtk/gtk_menus.hpp"
 #include "platform/gtk/gtk_native_window.hpp"
 #include "platform/gtk/gtk_window_system.hpp"
 #include "platform/gtk/linux_os.hpp"
 #include "platform/gtk/wkg_web_engine.hpp"
+#include "platform/posix/posix_system.hpp"
 
 namespace orlith::gtk {
 
@@ -39,25 +36,8 @@ GtkPlatformOptions GtkPlatformOptions::for_site(std::string_view app_host,
   return options;
 }
 
-namespace {
-
-// Calls can carry megabytes each way, and every such call allocates and frees buffers of that
-// size. By default glibc maps a large buffer anew each time, or hands the freed top of its heap
-// back to the system as soon as a few megabytes are free, so each call takes page faults on all
-// the memory it touches, which cost as much as the copies themselves. These are the thresholds
-// glibc moves to by itself once it has seen 32 MiB buffers come and go: buffers up to that size
-// are reused from the heap, and up to twice that stays mapped once freed.
-void keep_freed_memory_for_reuse() {
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
-}
-
-}  // namespace
-
 Result<std::unique_ptr<GtkPlatform>> GtkPlatform::create(GtkPlatformOptions options) {
-  keep_freed_memory_for_reuse();
+  posix::keep_freed_memory_for_reuse();
   // GDK reads the program name when it opens the display (the Wayland application id) and when
   // it maps each window (WM_CLASS), so it is set first.
   if (!options.desktop_id.empty()) g_set_prgname(options.desktop_id.c_str());

@@ -1,6 +1,9 @@
 #include "platform/posix/posix_system.hpp"
 
 #include <pthread.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -22,6 +25,21 @@ Result<void> random_bytes(std::span<std::uint8_t> out) {
     filled += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+// Calls can carry megabytes each way, and every such call allocates and frees several buffers
+// of that size. By default glibc maps a buffer over its moving threshold (which stops at 32 MiB)
+// anew each time and unmaps it when freed, and hands the freed top of its heap back to the
+// system as soon as a few megabytes are free, so a call takes page faults on all the memory it
+// touches, which cost as much as the copies themselves: a 64 MiB call cost a third more per MiB
+// than a 1 MiB call. So buffers of any size a call can have come from the heap, where the next
+// buffer reuses the space the last one freed, and up to 64 MiB of freed heap stays mapped for
+// the next call; more than that goes back to the system.
+void keep_freed_memory_for_reuse() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 void write_stderr_line(std::string_view line) {

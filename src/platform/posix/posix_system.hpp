@@ -1,6 +1,7 @@
 #pragma once
 // The real POSIX services both the simulated machine and the Linux desktop build use: the
-// kernel's random source, standard error, thread names and threads with a chosen stack.
+// kernel's random source, standard error, thread names, threads with a chosen stack and the
+// allocator's thresholds.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,9 @@ Result<void> random_bytes(std::span<std::uint8_t> out);
 // One whole line, never interleaved with another thread's line.
 void write_stderr_line(std::string_view line);
 void set_current_thread_name(std::string_view name);
+// Sets the C library's allocator for calls of many megabytes (see the definition); a program
+// calls it once, first thing.
+void keep_freed_memory_for_reuse();
 // Runs `body` on a new thread named `name` with `stack_size` bytes of stack, and waits for it.
 Result<void> run_on_new_thread(std::string_view name, std::size_t stack_size,
                                std::function<void()> body);
