@@ -238,7 +238,7 @@ def main():
     parser.add_argument("--build-dir", type=Path, required=True)
     parser.add_argument("--cases", default=",".join(CASES), help="comma-separated, of " + ", ".join(CASES))
     parser.add_argument("--transports", default=",".join(TRANSPORTS), help="comma-separated, of http, message")
-    parser.add_argument("--rounds", type=int, default=100, help="batches of 200 calls of each kind, small case")
+    parser.add_argument("--rounds", type=int, default=60, help="batches of 500 calls of each kind, small case")
     parser.add_argument("--large-rounds", type=int, default=60, help="batches of each kind, each large case")
     parser.add_argument("--huge-rounds", type=int, default=8, help="batches of one call of each kind, 16 and 64 MiB cases")
     parser.add_argument("--batch-ms", type=int, default=60,

@@ -16,7 +16,7 @@
   const messages = params.get('csp') === 'block-ipc';
   const standalone = params.get('standalone') === '1';
   const caseNames = (params.get('cases') || 'small,path,path16,path64,event,bytes').split(',');
-  const smallRounds = Number(params.get('rounds') || 100);
+  const smallRounds = Number(params.get('rounds') || 60);
   const largeRounds = Number(params.get('large_rounds') || 60);
   const hugeRounds = Number(params.get('huge_rounds') || 8);
   const batchMs = Number(params.get('batch_ms') || 60);
@@ -143,8 +143,9 @@
       return {
         kinds,
         check: (answer) => expect(answer === 'Orlith', 'unexpected answer ' + answer),
-        // The engine's clock ticks in whole milliseconds: 200 calls a batch make its steps 5 us.
-        rounds: smallRounds, warmup: 10, batch: 200
+        // The engine's clock ticks in whole milliseconds: 500 calls a batch make its steps 2 us,
+        // about 1 % of a ratio.
+        rounds: smallRounds, warmup: 4, batch: 500
       };
     },
 
