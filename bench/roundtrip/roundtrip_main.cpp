@@ -14,23 +14,25 @@
 #include "bridge/bridge_scripts.hpp"
 #include "config/site.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "window/script_list.hpp"
 
 namespace {
 
 using namespace orlith;
 
-// The page scripts every page of the shell gets, as the bare `bridge` mode hands them out: the
-// page then runs them on a stand-in window whose messages go to the bare channel, which times
-// the shell's page side without its native side. The key is a stand-in of the real one's length.
+// The page scripts every page of the shell gets (the family scripts aside), as the bare `bridge`
+// mode hands them out: the page then runs them on a stand-in window whose messages go to the
+// bare channel, which times the shell's page side without its native side. The key is a
+// stand-in of the real one's length.
 std::string page_bridge_scripts(std::string_view os_name) {
   auto posting = render_posting_script(os_name, "bench-stand-in-key-0");
-  auto metadata = render_metadata_script("main", "main");
-  auto main_script = render_main_script(false, os_name, false);
-  if (!posting || !metadata || !main_script) {
-    std::fprintf(stderr, "the page scripts cannot be rendered\n");
-    std::exit(1);
-  }
-  return std::string(globals_script()) + ";\n" + *posting + ";\n" + *metadata + ";\n" + *main_script;
+  if (!posting) return {};
+  auto scripts = build_script_list(
+      {.posting_script = std::move(*posting), .window_label = "main", .webview_label = "main", .os_name = os_name});
+  std::string joined;
+  if (!scripts) return joined;
+  for (const PageScript& script : *scripts) joined += script.source + ";\n";
+  return joined;
 }
 
 // Passes everything to the shell's own sink except the bare channels, which it answers itself.
