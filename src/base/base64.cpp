@@ -21,26 +21,27 @@ constexpr auto kDecoder = make_decoder();
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  // Written into room made once: appending a character at a time costs more than the encoding.
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  char* at = out.data();
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const std::uint32_t v = (std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16) |
                             (std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8) |
                             std::uint32_t{static_cast<unsigned char>(bytes[i + 2])};
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
+    at[0] = kAlphabet[v >> 18];
+    at[1] = kAlphabet[(v >> 12) & 63];
+    at[2] = kAlphabet[(v >> 6) & 63];
+    at[3] = kAlphabet[v & 63];
+    at += 4;
   }
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
     std::uint32_t v = std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
     if (rest == 2) v |= std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
+    at[0] = kAlphabet[v >> 18];
+    at[1] = kAlphabet[(v >> 12) & 63];
+    if (rest == 2) at[2] = kAlphabet[(v >> 6) & 63];  // the rest stays padding
   }
   return out;
 }

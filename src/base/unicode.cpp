@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "base/byte_words.hpp"
+
 namespace orlith {
 namespace {
 
@@ -47,6 +49,20 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos)
     return std::nullopt;
   pos += static_cast<std::size_t>(length);
   return value;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // ASCII, which is most of any text, eight bytes at a time.
+    pos = static_cast<std::size_t>(
+        byte_words::skip_unmarked(begin + pos, end, [](std::uint64_t word) { return word; }) - begin);
+    if (pos == text.size()) break;
+    if (!next_code_point(text, pos)) return false;
+  }
+  return true;
 }
 
 bool is_unicode_alphanumeric(char32_t c) {

@@ -1,10 +1,13 @@
 #include "host_output.hpp"
 
+#include "base/json_writer.hpp"
+
 namespace orlith::host {
 
 void HostOutput::write(const Json& line) {
-  // Texts from pages may hold invalid UTF-8; they are shown with U+FFFD rather than lost.
-  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Texts from pages may hold invalid UTF-8; they are shown with U+FFFD rather than lost. The
+  // shell's writer gives the library's text in one pass, several times faster on long strings.
+  std::string text = write_json(line, JsonTextForm::Compact);
   text += '\n';
   std::lock_guard lock(m_mutex);
   std::fwrite(text.data(), 1, text.size(), m_stream);

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "base/base64.hpp"
+#include "base/json_quick_reader.hpp"
+#include "base/unicode.hpp"
 
 namespace orlith::host {
 namespace {
@@ -63,15 +65,6 @@ Result<PhysicalPosition> position_member(const Json& request, const char* key) {
   return PhysicalPosition{*x, *y};
 }
 
-bool is_valid_utf8(const std::string& bytes) {
-  try {
-    (void)Json(bytes).dump();
-    return true;
-  } catch (const Json::exception&) {
-    return false;
-  }
-}
-
 // Completes one `http` request exactly once; a request the shell lets go of unanswered is
 // reported as dropped.
 class HostResponder final : public SchemeResponder {
@@ -86,8 +79,8 @@ class HostResponder final : public SchemeResponder {
     Json headers = Json::object();
     for (const auto& [name, value] : response.headers) headers[name] = value;
     Json line{{"op", "http_answer"}, {"id", m_id}, {"status", response.status}, {"headers", headers}};
-    if (is_valid_utf8(response.body)) line["body"] = response.body;
     line["bodyBase64"] = base64_encode(response.body);
+    if (is_valid_utf8(response.body)) line["body"] = std::move(response.body);
     m_output.write(line);
   }
   void drop() override {
@@ -144,12 +137,16 @@ void HostSession::release_held_inputs() {
   }
 }
 
-void HostSession::handle_line(std::size_t line_number, const std::string& text) {
-  take([this, line_number, text] { run_line(line_number, text); });
+void HostSession::handle_line(std::size_t line_number, std::string text) {
+  take([this, line_number, text = std::move(text)] { run_line(line_number, text); });
 }
 
 void HostSession::run_line(std::size_t line_number, const std::string& text) {
-  Json request = Json::parse(text, nullptr, false);
+  // Lines can carry a page's call of many megabytes. The shell's quick reader builds the same
+  // value as the library, several times faster; it leaves anything unusual to the library.
+  constexpr std::size_t kQuickDepth = 512;
+  auto quick = read_json_quickly(text, kQuickDepth);
+  Json request = quick ? std::move(*quick) : Json::parse(text, nullptr, false);
   if (request.is_discarded() || !request.is_object()) {
     m_output.error(line_number, "the line is not a JSON object");
     return;

@@ -18,7 +18,7 @@ class HostSession {
   HostSession(headless::HeadlessPlatform& machine, HostOutput& output);
 
   // Handles one input line; bad input gets an error line and changes nothing.
-  void handle_line(std::size_t line_number, const std::string& text);
+  void handle_line(std::size_t line_number, std::string text);
   // End of input: every window is destroyed as the user would destroy it.
   void end_of_input();
 

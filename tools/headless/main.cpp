@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
       ++number;
       std::string line(buffer, static_cast<std::size_t>(length));
       if (!line.empty() && line.back() == '\n') line.pop_back();
-      simulated.loop().post([&session, number, line = std::move(line)] { session.handle_line(number, line); });
+      simulated.loop().post(
+          [&session, number, line = std::move(line)]() mutable { session.handle_line(number, std::move(line)); });
     }
     std::free(buffer);
     simulated.loop().post([&session] { session.end_of_input(); });

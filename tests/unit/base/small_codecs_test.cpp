@@ -29,11 +29,34 @@ TEST(Base64, RoundTripsEveryTailLength) {
     EXPECT_EQ(base64_decode(base64_encode(text)).value(), text);
   EXPECT_EQ(base64_encode("foobar"), "Zm9vYmFy");
   EXPECT_EQ(base64_encode("fo"), "Zm8=");
+  EXPECT_EQ(base64_encode("f"), "Zg==");
 }
 
 TEST(Base64, RejectsMalformedText) {
   for (const char* bad : {"Zm9", "Zm9v=", "Z=9v", "Zm==Zm9v", "Zm9v!A==", "===="})
     EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
+}
+
+TEST(Utf8, ValidatesWholeTextsOnEitherSideOfAWordBoundary) {
+  const std::string ascii = "0123456789abcdef";  // two words of plain bytes
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {ascii, true},
+      {ascii + "\xC3\xA9" + ascii, true},
+      {"1234567\xF0\x9F\x98\x80" + ascii, true},  // a code point across two words
+      {ascii + "\xE2\x82\xAC", true},
+      {ascii + "\xC3", false},                   // cut short at the end
+      {ascii + "\x80" + ascii, false},           // a continuation byte alone
+      {ascii + "\xC0\xAF" + ascii, false},       // overlong
+      {ascii + "\xED\xA0\x80" + ascii, false},   // a surrogate
+      {ascii + "\xF4\x90\x80\x80", false},      // past U+10FFFF
+      {ascii + "\xC3\xA9" + ascii + "\xFF", false},  // broken after a valid one
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
 }
 
 TEST(SemVer, ParsesAndPrintsCanonically) {
