@@ -3,18 +3,21 @@
 both transports, timed from the request line to the answer line, with the host's peak resident
 memory against the payload. The host's own protocol (one JSON line each way) is part of every
 figure, so each size also times a line of the same size that the host only reads and refuses
-(an unknown op), the floor the protocol alone costs. A small call sent right behind a 64 MiB
-call shows how long it waits.
+(an unknown op), the floor the protocol alone costs. Besides the wall time, which includes
+this script's own reading of each answer, every call is charged the host's CPU time (all its
+threads), the cost the shell and its protocol put on the machine. A small call sent right behind
+a 64 MiB call shows how long it waits.
 
     run_large_calls.py --build-dir BUILD [--sizes 1,16,64] [--rounds N]
 
-Prints one table (median seconds per call, cost per MiB against the 1 MiB case) and the figures
-as JSON; exit status 1 when a call fails.
+Prints one table (median seconds per call, CPU per call over all rounds, cost per MiB against
+the 1 MiB case) and the figures as JSON; exit status 1 when a call fails.
 """
 from __future__ import annotations
 
 import argparse
 import json
+import os
 import statistics
 import subprocess
 import sys
@@ -101,6 +104,11 @@ class Host:
         self.read_until(lambda o: o["op"] == "error")
         return time.perf_counter() - started
 
+    def cpu_seconds(self) -> float:
+        """User and system time of the host so far, all threads."""
+        fields = Path(f"/proc/{self.process.pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
     def peak_resident_mib(self) -> float:
         for line in Path(f"/proc/{self.process.pid}/status").read_text().splitlines():
             if line.startswith("VmHWM:"):
@@ -144,9 +152,18 @@ def main():
                 host = Host(executable)
                 body = json.dumps({"path": big_path(mib << 20)})
                 host.call(transport, body)  # warm-up
-                times = [host.call(transport, body) for _ in range(args.rounds)]
-                floor = statistics.median(host.protocol_floor(len(body)) for _ in range(max(1, args.rounds // 2)))
+                # The clock of CPU time ticks in hundredths of a second: small calls are timed
+                # over at least 64 MiB in all.
+                rounds = max(args.rounds, 64 // mib)
+                cpu_before = host.cpu_seconds()
+                times = [host.call(transport, body) for _ in range(rounds)]
+                cpu = (host.cpu_seconds() - cpu_before) / rounds
+                floor_rounds = rounds
+                cpu_before = host.cpu_seconds()
+                floor = statistics.median(host.protocol_floor(len(body)) for _ in range(floor_rounds))
+                floor_cpu = (host.cpu_seconds() - cpu_before) / floor_rounds
                 entry = {"median_s": statistics.median(times), "protocol_floor_s": floor,
+                         "cpu_s": cpu, "protocol_floor_cpu_s": floor_cpu,
                          "peak_rss_mib": host.peak_resident_mib()}
                 if mib == max(sizes):
                     # A small call right behind a large one: how long it waits for the large one.
@@ -164,19 +181,22 @@ def main():
         print(f"large calls failed: {failure}", file=sys.stderr)
         return 1
 
-    print("Large calls in the headless host (median per call; net: less the protocol's own line cost)")
-    print(f"{'transport':9}  {'MiB':>4}  {'call':>8}  {'per MiB':>9}  {'vs 1 MiB':>8}  {'net per MiB':>11}"
-          f"  {'vs 1 MiB':>8}  {'peak RSS':>9}  {'RSS/payload':>11}")
+    print("Large calls in the headless host (wall: median per call, as this script sees the answer; "
+          "CPU: the host's, per call; net: less the protocol's own line cost)")
+    print(f"{'transport':9}  {'MiB':>4}  {'call':>8}  {'per MiB':>9}  {'vs 1 MiB':>8}  {'CPU/MiB':>9}"
+          f"  {'vs 1 MiB':>8}  {'net CPU/MiB':>11}  {'vs 1 MiB':>8}  {'peak RSS':>9}  {'RSS/payload':>11}")
     for transport, by_size in figures.items():
         unit = by_size[sizes[0]]
         unit_per = unit["median_s"] / sizes[0]
-        unit_net = (unit["median_s"] - unit["protocol_floor_s"]) / sizes[0]
+        unit_cpu = unit["cpu_s"] / sizes[0]
+        unit_net = (unit["cpu_s"] - unit["protocol_floor_cpu_s"]) / sizes[0]
         for mib, entry in by_size.items():
             per = entry["median_s"] / mib
-            net = (entry["median_s"] - entry["protocol_floor_s"]) / mib
+            cpu = entry["cpu_s"] / mib
+            net = (entry["cpu_s"] - entry["protocol_floor_cpu_s"]) / mib
             print(f"{transport:9}  {mib:>4}  {entry['median_s']:>7.3f}s  {per * 1000:>7.1f}ms  {per / unit_per:>7.2f}x"
-                  f"  {net * 1000:>9.1f}ms  {net / unit_net:>7.2f}x  {entry['peak_rss_mib']:>6.0f}MiB"
-                  f"  {entry['peak_rss_mib'] / mib:>10.1f}x")
+                  f"  {cpu * 1000:>7.1f}ms  {cpu / unit_cpu:>7.2f}x  {net * 1000:>9.1f}ms  {net / unit_net:>7.2f}x"
+                  f"  {entry['peak_rss_mib']:>6.0f}MiB  {entry['peak_rss_mib'] / mib:>10.1f}x")
         behind = by_size[max(sizes)].get("small_call_behind_s")
         if behind is not None:
             print(f"{transport}: a small call sent behind a {max(sizes)} MiB call is answered after {behind:.2f} s")

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The reader keeps room for lines up to this long between lines.
+constexpr std::size_t kKeptLineBuffer = std::size_t{1} << 20;
+
 constexpr const char* kUsage = "usage: orlith-headless [--machine FILE]\n";
 
 orlith::Result<orlith::headless::MachineDescription> load_machine(int argc, char** argv) {
@@ -64,6 +67,12 @@ int main(int argc, char** argv) {
       if (!line.empty() && line.back() == '\n') line.pop_back();
       simulated.loop().post(
           [&session, number, line = std::move(line)]() mutable { session.handle_line(number, std::move(line)); });
+      if (capacity > kKeptLineBuffer) {
+        // A line of many megabytes leaves its room to the allocator, for the shell to reuse.
+        std::free(buffer);
+        buffer = nullptr;
+        capacity = 0;
+      }
     }
     std::free(buffer);
     simulated.loop().post([&session] { session.end_of_input(); });

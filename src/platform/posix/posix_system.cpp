@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
+
+#include "platform/quiet_heap_watch.hpp"
 
 namespace orlith::posix {
 
@@ -33,12 +37,21 @@ Result<void> random_bytes(std::span<std::uint8_t> out) {
 // system as soon as a few megabytes are free, so a call takes page faults on all the memory it
 // touches, which cost as much as the copies themselves: a 64 MiB call cost a third more per MiB
 // than a 1 MiB call. So buffers of any size a call can have come from the heap, where the next
-// buffer reuses the space the last one freed, and up to 64 MiB of freed heap stays mapped for
-// the next call; more than that goes back to the system.
+// buffer reuses the space the last one freed, and freed memory is not handed back as it is
+// freed: a watch thread hands it back once the heap has been quiet for a few seconds.
 void keep_freed_memory_for_reuse() {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  std::thread([] {
+    set_current_thread_name("heap-return");
+    QuietHeapWatch watch;
+    while (true) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const struct mallinfo2 heap = mallinfo2();
+      if (watch.return_due({heap.uordblks, heap.fordblks})) malloc_trim(0);
+    }
+  }).detach();
 #endif
 }
 
