@@ -14,10 +14,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Strings at least this long make room for themselves first: one allocation for a long text,
-// with an eighth more for escapes (a Windows path escapes one byte in fifteen or so), so that
-// the text is not copied into a buffer twice as large halfway through.
-constexpr std::size_t kReserveFrom = 256;
+// Room left past the cursor for the widest single write: a whole word of plain bytes (8), or a
+// code point escaped as two UTF-16 units (12).
+constexpr std::size_t kSlack = 32;
 
 class JsonTextWriter {
  public:
@@ -82,10 +81,14 @@ class JsonTextWriter {
     }
   }
 
-  void unicode_escape(std::uint32_t unit) {
-    const char escape[] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
-                           kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
-    m_out.append(escape, sizeof escape);
+  static char* unicode_escape(char* out, std::uint32_t unit) {
+    out[0] = '\\';
+    out[1] = 'u';
+    out[2] = kHex[(unit >> 12) & 0xF];
+    out[3] = kHex[(unit >> 8) & 0xF];
+    out[4] = kHex[(unit >> 4) & 0xF];
+    out[5] = kHex[unit & 0xF];
+    return out + 6;
   }
 
   bool is_special(unsigned char byte) const {
@@ -103,56 +106,83 @@ class JsonTextWriter {
   // replacement rules then apply).
   bool string(std::string_view text) {
     const std::size_t mark = m_out.size();
-    if (text.size() >= kReserveFrom) m_out.reserve(mark + text.size() + text.size() / 8 + 2);
     m_out += '"';
     const char* at = text.data();
     const char* const end = at + text.size();
-    const char* run = at;
-    while (true) {
-      at = byte_words::skip_unmarked(at, end, [this](std::uint64_t word) { return special_bytes(word); });
-      while (at < end && !is_special(static_cast<unsigned char>(*at))) ++at;
-      m_out.append(run, static_cast<std::size_t>(at - run));
-      if (at == end) break;
-      const auto byte = static_cast<unsigned char>(*at);
-      if (byte < 0x80) {
-        escape_ascii(byte);
-        run = ++at;
-        continue;
-      }
-      std::size_t length = 0;
-      const auto code_point = next_code_point(std::string_view(at, static_cast<std::size_t>(end - at)), length);
-      if (!code_point) {
-        m_out.resize(mark);
-        return false;
-      }
-      if (m_script_safe) {
-        if (*code_point < 0x10000) {
-          unicode_escape(*code_point);
-        } else {
-          unicode_escape(0xD800 + ((*code_point - 0x10000) >> 10));
-          unicode_escape(0xDC00 + ((*code_point - 0x10000) & 0x3FF));
+    bool broken = false;
+    // Written through a cursor into room made beforehand: a Windows path escapes a byte in
+    // fifteen or so, and two appends to the string for each of those cost more than the scan.
+    // The room is the rest of the text, an eighth more for escapes and the slack; where escapes
+    // are denser than that, the cursor stops short and more room is made.
+    while (at < end && !broken) {
+      const auto left = static_cast<std::size_t>(end - at);
+      const std::size_t used = m_out.size();
+      const std::size_t room = left + left / 8 + kSlack;
+      m_out.resize_and_overwrite(used + room, [&](char* buffer, std::size_t) {
+        char* out = buffer + used;
+        char* const limit = out + (room - kSlack);
+        while (at < end && out < limit) {
+          if (end - at >= 8) {
+            // The whole word is copied; the cursor then moves only past its plain bytes.
+            const std::uint64_t word = byte_words::load_word(at);
+            std::memcpy(out, &word, sizeof word);
+            const unsigned plain = byte_words::unmarked_prefix(special_bytes(word));
+            at += plain;
+            out += plain;
+            if (plain == 8) continue;
+          } else if (!is_special(static_cast<unsigned char>(*at))) {
+            *out++ = *at++;
+            continue;
+          }
+          const auto byte = static_cast<unsigned char>(*at);
+          if (byte < 0x80) {
+            out = escape_ascii(out, byte);
+            ++at;
+            continue;
+          }
+          std::size_t length = 0;
+          const auto code_point = next_code_point(std::string_view(at, static_cast<std::size_t>(end - at)), length);
+          if (!code_point) {
+            broken = true;
+            break;
+          }
+          if (!m_script_safe) {
+            std::memcpy(out, at, length);  // valid UTF-8 stays as it is
+            out += length;
+          } else if (*code_point < 0x10000) {
+            out = unicode_escape(out, *code_point);
+          } else {
+            out = unicode_escape(out, 0xD800 + ((*code_point - 0x10000) >> 10));
+            out = unicode_escape(out, 0xDC00 + ((*code_point - 0x10000) & 0x3FF));
+          }
+          at += length;
         }
-        run = at + length;
-      } else {
-        run = at;  // valid UTF-8 stays as it is
-      }
-      at += length;
+        return static_cast<std::size_t>(out - buffer);
+      });
+    }
+    if (broken) {
+      m_out.resize(mark);
+      return false;
     }
     m_out += '"';
     return true;
   }
 
-  void escape_ascii(unsigned char byte) {
+  static char* escape_ascii(char* out, unsigned char byte) {
+    char short_form = 0;
     switch (byte) {
-      case '"': m_out += "\\\""; return;
-      case '\\': m_out += "\\\\"; return;
-      case '\b': m_out += "\\b"; return;
-      case '\f': m_out += "\\f"; return;
-      case '\n': m_out += "\\n"; return;
-      case '\r': m_out += "\\r"; return;
-      case '\t': m_out += "\\t"; return;
-      default: unicode_escape(byte); return;  // other control characters, "<" and DEL
+      case '"': short_form = '"'; break;
+      case '\\': short_form = '\\'; break;
+      case '\b': short_form = 'b'; break;
+      case '\f': short_form = 'f'; break;
+      case '\n': short_form = 'n'; break;
+      case '\r': short_form = 'r'; break;
+      case '\t': short_form = 't'; break;
+      default: return unicode_escape(out, byte);  // other control characters, "<" and DEL
     }
+    out[0] = '\\';
+    out[1] = short_form;
+    return out + 2;
   }
 
   std::string& m_out;

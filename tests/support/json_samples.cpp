@@ -15,6 +15,16 @@ using namespace std::string_literals;
 const std::string kHostileText =
     "it's \"quoted\" \\ \\' </script><!-- \xE2\x80\xA8 \xE2\x80\xA9 \0 \x01\x1f caf\xC3\xA9 \xF0\x9F\x98\x80"s;
 
+namespace {
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+}  // namespace
+
 std::vector<Json> tricky_json_values() {
   const auto nested = [](std::size_t depth) {
     Json value = Json::array();
@@ -38,6 +48,8 @@ std::vector<Json> tricky_json_values() {
       R"(\u003c \\ \" "\")",
       std::string(12000, '<'),
       std::string(4000, '\x7f') + "\xE2\x80\xA8",
+      repeated("\xF0\x9F\x98\x80", 3000),   // each written as two escaped UTF-16 units
+      repeated("C:\\Users\\\"x\"\\", 2000),  // escapes every few bytes, as in Windows paths
   };
   std::vector<Json> values = {
       nullptr, true, 0, -1, std::numeric_limits<std::int64_t>::min(),
