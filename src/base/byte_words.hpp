@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orlith::byte_words {
 
@@ -45,6 +48,34 @@ const char* skip_unmarked(const char* at, const char* end, MarksOf&& marks_of) {
     if (plain < 8) break;
   }
   return at;
+}
+
+// How many of the sixteen bytes at `at` come before the first one a JSON string cannot hold as
+// it is (see json_string_specials), or, with `script_safe`, before the first "<" or DEL as well;
+// 16 when there is none. Long strings are read and written a block at a time with this, which
+// the processor's vector unit tests in a few instructions where it has one.
+inline unsigned json_plain_prefix16(const char* at, bool script_safe) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // Compared as signed, bytes from 0x80 up are negative: one test finds them and the control
+  // characters together.
+  __m128i marks = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                               _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+  if (script_safe)
+    marks = _mm_or_si128(marks, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))));
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+  return mask == 0 ? 16 : static_cast<unsigned>(std::countr_zero(mask));
+#else
+  const auto marks_of = [script_safe](std::uint64_t word) {
+    std::uint64_t marks = json_string_specials(word);
+    if (script_safe) marks |= bytes_equal(word, '<') | bytes_equal(word, 0x7F);
+    return marks;
+  };
+  const unsigned first = unmarked_prefix(marks_of(load_word(at)));
+  return first < 8 ? first : 8 + unmarked_prefix(marks_of(load_word(at + 8)));
+#endif
 }
 
 }  // namespace orlith::byte_words

@@ -153,12 +153,15 @@ class QuickReader {
     return false;
   }
 
-  // After the opening quote. Runs of plain bytes are appended whole, eight bytes tested at once.
+  // After the opening quote. Runs of plain bytes are appended whole, sixteen bytes tested at once.
   bool read_string(std::string& out) {
     const char* run = m_at;
     while (true) {
-      m_at = byte_words::skip_unmarked(m_at, m_end,
-                                       [](std::uint64_t word) { return byte_words::json_string_specials(word); });
+      while (m_end - m_at >= 16) {
+        const unsigned plain = byte_words::json_plain_prefix16(m_at, false);
+        m_at += plain;
+        if (plain < 16) break;
+      }
       while (m_at < m_end && kPlainByte[static_cast<unsigned char>(*m_at)]) ++m_at;
       if (m_at == m_end) return false;
       const auto byte = static_cast<unsigned char>(*m_at);

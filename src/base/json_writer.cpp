@@ -14,8 +14,8 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Room left past the cursor for the widest single write: a whole word of plain bytes (8), or a
-// code point escaped as two UTF-16 units (12).
+// Room left past the cursor for the widest single write: a block of plain bytes (16) and a code
+// point escaped as two UTF-16 units (12) after it.
 constexpr std::size_t kSlack = 32;
 
 class JsonTextWriter {
@@ -96,12 +96,6 @@ class JsonTextWriter {
            (m_script_safe && (byte == '<' || byte == 0x7F));
   }
 
-  std::uint64_t special_bytes(std::uint64_t word) const {
-    std::uint64_t marks = byte_words::json_string_specials(word);
-    if (m_script_safe) marks |= byte_words::bytes_equal(word, '<') | byte_words::bytes_equal(word, 0x7F);
-    return marks;
-  }
-
   // The quoted string; false, with nothing written, when it holds broken UTF-8 (the library's
   // replacement rules then apply).
   bool string(std::string_view text) {
@@ -122,14 +116,13 @@ class JsonTextWriter {
         char* out = buffer + used;
         char* const limit = out + (room - kSlack);
         while (at < end && out < limit) {
-          if (end - at >= 8) {
-            // The whole word is copied; the cursor then moves only past its plain bytes.
-            const std::uint64_t word = byte_words::load_word(at);
-            std::memcpy(out, &word, sizeof word);
-            const unsigned plain = byte_words::unmarked_prefix(special_bytes(word));
+          if (end - at >= 16) {
+            // The whole block is copied; the cursor then moves only past its plain bytes.
+            std::memcpy(out, at, 16);
+            const unsigned plain = byte_words::json_plain_prefix16(at, m_script_safe);
             at += plain;
             out += plain;
-            if (plain == 8) continue;
+            if (plain == 16) continue;
           } else if (!is_special(static_cast<unsigned char>(*at))) {
             *out++ = *at++;
             continue;

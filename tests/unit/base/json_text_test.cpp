@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/byte_words.hpp"
 #include "base/json_members.hpp"
 #include "base/json_quick_reader.hpp"
 #include "base/json_writer.hpp"
@@ -45,6 +46,26 @@ TEST(JsonWriter, WritesWhatTheLibraryWrites) {
   std::string out = "x";
   append_json(out, Json{{"a", "<"}}, JsonTextForm::ScriptSafe);
   EXPECT_EQ(out, R"(x{"a":"\u003c"})");
+}
+
+TEST(JsonPlainPrefix, StopsAtTheFirstByteAStringCannotHoldAsItIs) {
+  struct Special {
+    char byte;
+    bool in_strings;  // besides, in script-safe text every one of these is special
+  };
+  const Special specials[] = {{'"', true},    {'\\', true},  {'\0', true}, {'\x1f', true},
+                              {'\x80', true}, {'\xff', true}, {'<', false}, {'\x7f', false}};
+  for (const auto& special : specials) {
+    for (unsigned place = 0; place < 16; ++place) {
+      // Plain bytes around it that are neighbours of the special ones in value.
+      std::string block = " !#[]~=;;;;;;;;;";
+      block[place] = special.byte;
+      if (place + 1 < 16) block[place + 1] = special.byte;  // a second one must not matter
+      SCOPED_TRACE(testing::Message() << "byte " << int(static_cast<unsigned char>(special.byte)) << " at " << place);
+      EXPECT_EQ(byte_words::json_plain_prefix16(block.data(), true), place);
+      EXPECT_EQ(byte_words::json_plain_prefix16(block.data(), false), special.in_strings ? place : 16u);
+    }
+  }
 }
 
 TEST(JsonWriter, WritesBytesAsTheListOfTheirNumbers) {
