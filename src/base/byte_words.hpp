@@ -78,4 +78,15 @@ inline unsigned json_plain_prefix16(const char* at, bool script_safe) {
 #endif
 }
 
+// Moves past the bytes json_plain_prefix16 finds plain, a block at a time; stops at the first
+// byte that is not, or where fewer than sixteen bytes are left (the caller looks at those).
+inline const char* skip_json_plain(const char* at, const char* end, bool script_safe) {
+  while (end - at >= 16) {
+    const unsigned plain = json_plain_prefix16(at, script_safe);
+    at += plain;
+    if (plain < 16) break;
+  }
+  return at;
+}
+
 }  // namespace orlith::byte_words

@@ -157,11 +157,7 @@ class QuickReader {
   bool read_string(std::string& out) {
     const char* run = m_at;
     while (true) {
-      while (m_end - m_at >= 16) {
-        const unsigned plain = byte_words::json_plain_prefix16(m_at, false);
-        m_at += plain;
-        if (plain < 16) break;
-      }
+      m_at = byte_words::skip_json_plain(m_at, m_end, false);
       while (m_at < m_end && kPlainByte[static_cast<unsigned char>(*m_at)]) ++m_at;
       if (m_at == m_end) return false;
       const auto byte = static_cast<unsigned char>(*m_at);

@@ -111,12 +111,9 @@ bool append_script_safe_serialized_json(std::string_view text, std::string& out)
   bool in_string = false;
   bool string_has_replacement = false;
   std::size_t copied = 0;  // text before this has been written out
-  // Runs of text that need nothing are passed over eight bytes at a time: inside strings all
-  // but the specials, "<" and DEL; outside them numbers, separators and literals.
-  const auto string_marks = [](std::uint64_t word) {
-    return byte_words::json_string_specials(word) | byte_words::bytes_equal(word, '<') |
-           byte_words::bytes_equal(word, 0x7F);
-  };
+  // Runs of text that need nothing are passed over many bytes at a time: inside strings all but
+  // the specials, "<" and DEL (sixteen at a time); outside them numbers, separators and
+  // literals (eight at a time).
   const auto structure_marks = [](std::uint64_t word) {
     // "[" and "{" (and "]" and "}") differ in one bit only.
     const std::uint64_t folded = word | (byte_words::kOnes * 0x20);
@@ -127,7 +124,7 @@ bool append_script_safe_serialized_json(std::string_view text, std::string& out)
   const char* const end = text.data() + text.size();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char* const at = text.data() + i;
-    const char* const run_end = in_string ? byte_words::skip_unmarked(at, end, string_marks)
+    const char* const run_end = in_string ? byte_words::skip_json_plain(at, end, true)
                                           : byte_words::skip_unmarked(at, end, structure_marks);
     i += static_cast<std::size_t>(run_end - at);
     if (i == text.size()) break;

@@ -1,6 +1,7 @@
 #include "commands/path/path_rules.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/byte_words.hpp"
 
@@ -91,29 +92,35 @@ std::string PathRules::write(const PathParts& parts) const {
 
 std::string PathRules::write_normalized(std::string_view path) const {
   // One pass over the text, written straight into the result: a path of many short components
-  // would otherwise hold a list of them (16 bytes a component) twice over, beside the text.
+  // would otherwise hold a list of them (16 bytes a component) twice over, beside the text. The
+  // result is never longer than the prefix's text, a separator and the rest of the path, so it
+  // is written through a cursor into that much room, a copy and a byte for each component.
   const PathPrefix prefix = split_prefix(path);
-  std::size_t i = prefix.length;
+  const std::size_t i = prefix.length;
   const bool root = i < path.size() && is_separator(path[i]);
-  std::string out;
-  out.reserve(prefix.text.size() + 1 + path.size());
-  out.append(prefix.text);
-  if (root) out += sep();
-  // Components are written after this place; a ".." takes back the last one written.
-  const std::size_t first_component = out.size();
   const char separator = sep();
-  for_each_component(SeparatorSet(separators()), path, i, [&](std::string_view component) {
-    if (component == ".") return;
-    if (component == "..") {
-      // Components hold no separator, so the last one begins after the last separator
-      // written past the prefix and root; each character is taken back at most once.
-      std::size_t end = out.size();
-      while (end > first_component && out[end - 1] != separator) --end;
-      out.resize(end > first_component ? end - 1 : first_component);
-      return;
-    }
-    if (out.size() > first_component) out += separator;
-    out.append(component);
+  std::string out;
+  out.resize_and_overwrite(prefix.text.size() + 1 + (path.size() - i), [&](char* buffer, std::size_t) {
+    char* at = buffer;
+    at = std::copy(prefix.text.begin(), prefix.text.end(), at);
+    if (root) *at++ = separator;
+    // Components are written after this place; a ".." takes back the last one written.
+    char* const first_component = at;
+    for_each_component(SeparatorSet(separators()), path, i, [&](std::string_view component) {
+      if (component == ".") return;
+      if (component == "..") {
+        // Components hold no separator, so the last one begins after the last separator
+        // written past the prefix and root; each character is taken back at most once.
+        char* end = at;
+        while (end > first_component && end[-1] != separator) --end;
+        at = end > first_component ? end - 1 : first_component;
+        return;
+      }
+      if (at > first_component) *at++ = separator;
+      std::memcpy(at, component.data(), component.size());
+      at += component.size();
+    });
+    return static_cast<std::size_t>(at - buffer);
   });
   return out;
 }
