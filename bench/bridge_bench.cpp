@@ -102,6 +102,21 @@ void BM_SmallJsonCall(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallJsonCall);
 
+// The same small call posted as a message, its answer a script: what the message transport's
+// reading, access decision and answer cost natively.
+void BM_SmallPostedCall(benchmark::State& state) {
+  BenchShell shell;
+  const std::string message = Json{{"cmd", "plugin:app|name"},
+                                   {"callback", 1234567890},
+                                   {"error", 1234567891},
+                                   {"payload", Json::object()},
+                                   {"options", {{"customProtocolIpcBlocked", true}}},
+                                   {"__SHELL_INVOKE_KEY__", shell.app->invoke_key()}}
+                                  .dump();
+  for (auto _ : state) benchmark::DoNotOptimize(shell.post(message));
+}
+BENCHMARK(BM_SmallPostedCall);
+
 void BM_OneMebibyteJsonAnswer(benchmark::State& state) {
   BenchShell shell;
   // A 512 x 512 image: 1 MiB of pixels, answered as a JSON list of about 3.7 MB of text.

@@ -233,19 +233,6 @@ std::string text_position(std::string_view text, std::size_t offset) {
   return "line " + std::to_string(lines + 1) + " column " + std::to_string(offset - line_start + 1);
 }
 
-// The keys of a value read in one go, in the order the text gave them, as the observer would
-// have seen them while reading (no object of such a value holds a key twice).
-void replay_keys(const Json& value, std::size_t open, const JsonKeyObserver& observe_key) {
-  if (value.is_object()) {
-    for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-      observe_key(open + 1, key);
-      replay_keys(member, open + 1, observe_key);
-    }
-  } else if (value.is_array()) {
-    for (const auto& item : value.get_ref<const Json::array_t&>()) replay_keys(item, open + 1, observe_key);
-  }
-}
-
 std::size_t excess_nesting_offset(std::string_view text, std::size_t max_depth) {
   return first_excess_bracket(text, max_depth);
 }
@@ -254,15 +241,11 @@ std::string recursion_limit_message(std::string_view text, std::size_t offset) {
   return "recursion limit exceeded at " + text_position(text, offset);
 }
 
-Result<Json> parse_page_json(std::string_view text, const JsonKeyObserver& observe_key,
-                             std::size_t max_depth) {
+Result<Json> parse_page_json(std::string_view text, std::size_t max_depth) {
   // The common case in one pass; anything the quick reader leaves is read (and, when it is not
   // valid, worded) by the library.
-  if (auto value = read_json_quickly(text, max_depth)) {
-    if (observe_key) replay_keys(*value, 0, observe_key);
-    return std::move(*value);
-  }
-  return parse_page_json_with_library(text, observe_key, max_depth);
+  if (auto value = read_json_quickly(text, max_depth)) return std::move(*value);
+  return parse_page_json_with_library(text, nullptr, max_depth);
 }
 
 Result<Json> parse_page_json_with_library(std::string_view text, const JsonKeyObserver& observe_key,

@@ -33,10 +33,10 @@ using JsonKeyObserver = std::function<void(std::size_t depth, const std::string&
 // starts trailing text like any other), valid UTF-8 in strings, lone surrogate escapes refused,
 // arrays and objects nested at most `max_depth` deep. A key given twice in one object keeps its
 // first place and its last value.
-Result<Json> parse_page_json(std::string_view text, const JsonKeyObserver& observe_key = nullptr,
-                             std::size_t max_depth = kMaxPageJsonDepth);
+Result<Json> parse_page_json(std::string_view text, std::size_t max_depth = kMaxPageJsonDepth);
 // The same reading done by the JSON library alone: what parse_page_json falls back on, and the
-// reference it is held to.
+// reference it is held to. `observe_key` sees the keys as they are read; parse_page_json takes
+// none, as its quick reader leaves every text that gives a key twice to this one.
 Result<Json> parse_page_json_with_library(std::string_view text,
                                           const JsonKeyObserver& observe_key = nullptr,
                                           std::size_t max_depth = kMaxPageJsonDepth);

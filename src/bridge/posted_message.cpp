@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/json_quick_reader.hpp"
 #include "bridge/ipc_request.hpp"
 #include "bridge/page_json.hpp"
 #include "bridge/script_text.hpp"
@@ -69,9 +70,10 @@ class MessageReader {
                  " for field `" + std::string(field) + "`");
   }
 
-  Result<std::string> string(const Json& value, std::string_view field) const {
+  // Moved out of the message, which is read once.
+  Result<std::string> take_string(Json& value, std::string_view field) const {
     if (!value.is_string()) return invalid_type(value, "a string", field);
-    return value.get<std::string>();
+    return std::move(value.get_ref<std::string&>());
   }
 
   Result<std::uint32_t> u32(const Json& value, std::string_view field) const {
@@ -150,9 +152,14 @@ std::unexpected<Error> unreadable_message(std::string_view text, Error error) {
 }  // namespace
 
 Result<PostedCall> read_posted_message(std::string_view text, std::string page_url) {
+  // A member given twice is refused by name. The quick reader takes no text that gives any key
+  // twice, so only the library's reading, which keeps the last of them silently, needs watching.
   DuplicateWatch watch;
-  auto parsed = parse_page_json(
-      text, [&watch](std::size_t depth, const std::string& key) { watch(depth, key); }, kMessageDepth);
+  auto quick = read_json_quickly(text, kMessageDepth);
+  Result<Json> parsed = quick ? Result<Json>(std::move(*quick))
+                              : parse_page_json_with_library(
+                                    text, [&watch](std::size_t depth, const std::string& key) { watch(depth, key); },
+                                    kMessageDepth);
   if (!parsed) return unreadable_message(text, std::move(parsed.error()));
   const MessageReader reader(text);
   if (watch.duplicate) return reader.error("duplicate field `" + *watch.duplicate + "`");
@@ -168,7 +175,7 @@ Result<PostedCall> read_posted_message(std::string_view text, std::string page_u
     if (!index) continue;
     present[*index] = true;
     if (name == "cmd") {
-      auto cmd = reader.string(value, name);
+      auto cmd = reader.take_string(value, name);
       if (!cmd) return std::unexpected(cmd.error());
       call.request.command = std::move(*cmd);
     } else if (name == "callback" || name == "error") {
@@ -178,7 +185,7 @@ Result<PostedCall> read_posted_message(std::string_view text, std::string page_u
     } else if (name == "payload") {
       call.request.body = std::move(value);
     } else if (name == kKeyField) {
-      auto key = reader.string(value, name);
+      auto key = reader.take_string(value, name);
       if (!key) return std::unexpected(key.error());
       call.request.invoke_key = std::move(*key);
     } else if (!value.is_null()) {  // options; null reads as absent

@@ -61,8 +61,8 @@ TEST(PageJson, BuildsTheSameValueAsTheJsonLibrary) {
 
 TEST(PageJson, KeysAreSeenWithTheDepthOfTheirObject) {
   std::vector<std::pair<std::size_t, std::string>> seen;
-  ASSERT_TRUE(parse_page_json(R"({"a":{"b":[{"c":1}]},"d":2})",
-                              [&](std::size_t depth, const std::string& key) { seen.emplace_back(depth, key); }));
+  ASSERT_TRUE(parse_page_json_with_library(R"({"a":{"b":[{"c":1}]},"d":2})",
+                                           [&](std::size_t depth, const std::string& key) { seen.emplace_back(depth, key); }));
   EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, std::string>>{{1, "a"}, {2, "b"}, {4, "c"}, {1, "d"}}));
 }
 
