@@ -79,8 +79,9 @@ class HostResponder final : public SchemeResponder {
     Json headers = Json::object();
     for (const auto& [name, value] : response.headers) headers[name] = value;
     Json line{{"op", "http_answer"}, {"id", m_id}, {"status", response.status}, {"headers", headers}};
-    line["bodyBase64"] = base64_encode(response.body);
+    std::string encoded = base64_encode(response.body);
     if (is_valid_utf8(response.body)) line["body"] = std::move(response.body);
+    line["bodyBase64"] = std::move(encoded);
     m_output.write(line);
   }
   void drop() override {
