@@ -13,9 +13,14 @@
 #include "bridge/message_answer.hpp"
 #include "bridge/posted_message.hpp"
 #include "platform/headless/headless_platform.hpp"
+#include "platform/posix/posix_system.hpp"
 
 namespace orlith {
 namespace {
+
+// The allocator set as the shell's programs set it, before any benchmark runs: the large cases'
+// figures would otherwise be the C library's defaults, which map every large buffer afresh.
+const bool kAllocatorSet = (posix::keep_freed_memory_for_reuse(), true);
 
 // The whole shell on the simulated machine, its main window open, driven on this thread.
 struct BenchShell {
