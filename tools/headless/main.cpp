@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include <malloc.h>
 #include <sys/types.h>
 
 #include "app/application.hpp"
@@ -39,6 +40,10 @@ orlith::Result<orlith::headless::MachineDescription> load_machine(int argc, char
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every thread allocates from the one heap: the reader's lines of many megabytes are freed by
+  // the loop, and a thread's own arena holds nothing over 64 MiB, so such a line would be mapped
+  // afresh and faulted in for each call instead of reusing the room the last one left.
+  mallopt(M_ARENA_MAX, 1);
   orlith::posix::keep_freed_memory_for_reuse();
   auto machine = load_machine(argc, argv);
   if (!machine) {
